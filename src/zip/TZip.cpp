@@ -72,6 +72,7 @@ ZipResult TZip::StoreEntry() {
 }
 
 ZipResult TZip::AddEntry(const char* name, const void* source, std::uint32_t size, ZipKind kind) {
+    lastEntrySource = {};
     if (outputError != ZipOk) {
         return ZipErrEarlier;
     }
@@ -156,7 +157,10 @@ ZipResult TZip::AddEntry(const char* name, const void* source, std::uint32_t siz
     } else if (!isFolder) {
         data = StoreEntry();
     }
-    CloseSource(); // a size that differs from the announced one is no failure: the count read holds
+    // A size that differs from the announced one is no failure: the count read holds. But the
+    // caller learns that the entry is not the whole file.
+    const bool sourceWhole = CloseSource() == ZipOk;
+    lastEntrySource.bytesRead = srcBytesRead;
     if (outputError != ZipOk) {
         return outputError;
     }
@@ -166,7 +170,9 @@ ZipResult TZip::AddEntry(const char* name, const void* source, std::uint32_t siz
     if (data != ZipOk || entryError != ZipOk) {
         return ZipErrWrite;
     }
-    return FinishEntry(record);
+    const ZipResult finished = FinishEntry(record);
+    lastEntrySource.whole = finished == ZipOk && sourceWhole;
+    return finished;
 }
 
 ZipResult TZip::FinishEntry(ZipEntryRecord& record) {

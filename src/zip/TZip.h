@@ -60,6 +60,7 @@ public:
     ZipResult entryError = ZipOk;          // why the current entry's data was cut short
     std::uint32_t entryDataLimit = 0;      // data bytes the current entry may still take
     std::array<std::uint8_t, kZipBufferSize> ioBuffer{};
+    ZipEntrySource lastEntrySource; // what the last AddEntry took from its source
 
     // --- The format's limits. Tests lower them to reach them with small data.
     std::uint64_t archiveLimit = 0xFFFFFFFF; // offsets and sizes are 32-bit
@@ -92,6 +93,7 @@ public:
 
     // --- The container (TZip.cpp).
 
+    // Adds one entry and records in lastEntrySource what it took from its source.
     ZipResult AddEntry(const char* name, const void* source, std::uint32_t size, ZipKind kind);
     // Writes the directory (once) and releases the target.
     ZipResult Finish();

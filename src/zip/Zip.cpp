@@ -35,6 +35,18 @@ ZipResult ZipAddEntry(ZipHandle* handle, const char* name, const void* source, s
     return checked != ZipOk ? checked : handle->zip->AddEntry(name, source, size, kind);
 }
 
+ZipResult ZipLastEntrySource(ZipHandle* handle, ZipEntrySource* source) {
+    const ZipResult checked = checkHandle(handle);
+    if (checked != ZipOk) {
+        return checked;
+    }
+    if (source == nullptr) {
+        return ZipErrArgs;
+    }
+    *source = handle->zip->lastEntrySource;
+    return ZipOk;
+}
+
 ZipResult ZipCloseArchive(ZipHandle* handle) {
     const ZipResult checked = checkHandle(handle);
     if (checked != ZipOk) {

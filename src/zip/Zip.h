@@ -74,6 +74,20 @@ ZipHandle* ZipCreateArchive(const void* target, std::uint32_t size, ZipKind kind
 ZipResult ZipAddEntry(ZipHandle* handle, const char* name, const void* source, std::uint32_t size,
                       ZipKind kind);
 
+// What the last ZipAddEntry on an archive took from its source.
+struct ZipEntrySource {
+    std::uint32_t bytesRead = 0; // the source's bytes that the entry holds
+    // The entry is listed in the directory and holds its whole source: read to its end, and, where
+    // the source's size was known when it was opened (always for a file), exactly that many
+    // bytes. A file that shrank, grew or failed to read while it was packed is not whole.
+    bool whole = false;
+};
+
+// Fills `source` for the last ZipAddEntry on `handle` (a refused entry included); a zero count
+// and not whole before the first. ZipErrArgs for a null handle or `source`, ZipErrWrongHandle
+// for a foreign handle. Call it before ZipCloseArchive, which frees the handle.
+ZipResult ZipLastEntrySource(ZipHandle* handle, ZipEntrySource* source);
+
 // Writes the central directory and the end record, releases the target and frees the handle
 // (also when the result is an error). A null or foreign handle is left alone.
 ZipResult ZipCloseArchive(ZipHandle* handle);

@@ -192,6 +192,13 @@ TEST_F(ZipFixture, ForeignAndMissingHandlesAreRefusedAndWriteNothing) {
     ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
     ASSERT_NE(zip, nullptr);
     ZipHandle foreign{1, zip->zip};
+    ZipEntrySource taken{7, true};
+    EXPECT_EQ(ZipLastEntrySource(zip, &taken), ZipOk);
+    EXPECT_EQ(taken.bytesRead, 0u) << "no entry yet";
+    EXPECT_FALSE(taken.whole) << "no entry yet";
+    EXPECT_EQ(ZipLastEntrySource(nullptr, &taken), ZipErrArgs);
+    EXPECT_EQ(ZipLastEntrySource(zip, nullptr), ZipErrArgs);
+    EXPECT_EQ(ZipLastEntrySource(&foreign, &taken), ZipErrWrongHandle);
 
     EXPECT_EQ(ZipAddEntry(nullptr, "a.txt", source.c_str(), 0, ZipKindFileName), ZipErrArgs);
     EXPECT_EQ(ZipAddEntry(&foreign, "a.txt", source.c_str(), 0, ZipKindFileName),
@@ -256,9 +263,17 @@ TEST_F(ZipFixture, ABadSourceFailsAloneAndTheArchiveKeepsTheOthers) {
          }) {
         EXPECT_EQ(ZipAddEntry(zip, c.name, c.source, c.size, c.kind), c.result)
             << (c.name ? c.name : "(null)");
+        ZipEntrySource taken;
+        ASSERT_EQ(ZipLastEntrySource(zip, &taken), ZipOk);
+        EXPECT_EQ(taken.bytesRead, 0u) << (c.name ? c.name : "(null)");
+        EXPECT_FALSE(taken.whole) << (c.name ? c.name : "(null)");
     }
     EXPECT_EQ(static_cast<off_t>(zip->zip->bytesWritten), before) << "nothing was written";
     ASSERT_EQ(ZipAddEntry(zip, "last.txt", good.c_str(), 0, ZipKindFileName), ZipOk);
+    ZipEntrySource taken;
+    ASSERT_EQ(ZipLastEntrySource(zip, &taken), ZipOk);
+    EXPECT_EQ(taken.bytesRead, 9u);
+    EXPECT_TRUE(taken.whole);
     ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
 
     ziptest::expectReadersAccept(archive);
@@ -273,15 +288,15 @@ TEST_F(ZipFixture, ASourceThatYieldsOtherThanAnnouncedIsRecordedAsRead) {
         const char* name;
         std::string bytes;
         std::uint32_t announced;
+        bool whole; // an unknown size counts whole when read to its end
     };
     const std::string archive = folder.file("a.zip");
     ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
     ASSERT_NE(zip, nullptr);
-    const std::vector<Case> cases = {{"fewer.txt", "12345", 10},
-                                     {"more.txt", "123456789", 3},
-                                     {"fewer.zip", "12345", 10},
-                                     {"more.zip", "123456789", 3},
-                                     {"unknown.zip", "0123456789", 0}};
+    const std::vector<Case> cases = {
+        {"fewer.txt", "12345", 10, false},      {"more.txt", "123456789", 3, false},
+        {"fewer.zip", "12345", 10, false},      {"more.zip", "123456789", 3, false},
+        {"unknown.zip", "0123456789", 0, true}, {"exact.txt", "12345", 5, true}};
     for (const Case& c : cases) {
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
@@ -291,6 +306,10 @@ TEST_F(ZipFixture, ASourceThatYieldsOtherThanAnnouncedIsRecordedAsRead) {
         EXPECT_EQ(ZipAddEntry(zip, c.name, ZipOsHandle(ends[0]), c.announced, ZipKindHandle), ZipOk)
             << c.name;
         ::close(ends[0]);
+        ZipEntrySource taken;
+        ASSERT_EQ(ZipLastEntrySource(zip, &taken), ZipOk);
+        EXPECT_EQ(taken.bytesRead, c.bytes.size()) << c.name;
+        EXPECT_EQ(taken.whole, c.whole) << c.name;
     }
     ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
 
