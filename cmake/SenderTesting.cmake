@@ -12,3 +12,15 @@ function(sender_add_test name)
         SENDER_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
+
+# sender_add_fuzz_target(NAME SOURCES file... LIBS target...)
+# A fuzz target: its source defines LLVMFuzzerTestOneInput for one parser, and its corpus lies in
+# tests/fuzz/corpus/NAME/. The ordinary test run replays the corpus through it.
+function(sender_add_fuzz_target name)
+    cmake_parse_arguments(FUZZ "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(fuzz_${name} ${FUZZ_SOURCES})
+    target_link_libraries(fuzz_${name} PRIVATE ${FUZZ_LIBS} sender_fuzzreplay)
+    add_test(NAME fuzz_${name}.corpus
+             COMMAND fuzz_${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    set_tests_properties(fuzz_${name}.corpus PROPERTIES TIMEOUT 300)
+endfunction()
