@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
         stage.push_back(packSeconds + encryptSeconds);
         std::printf("run %d: packing %.2f s (archive %d bytes), encryption %.2f s (%d bytes), "
                     "pause and the rest %.2f s, stage %.2f s\n",
-                    run, packSeconds, zipSize, gpgSeconds, archiveSize, pause.back(),
-                    stage.back());
+                    run, packSeconds, zipSize, gpgSeconds, archiveSize, pause.back(), stage.back());
     }
     std::printf("median of %d: packing %.2f s, encryption %.2f s, pause and the rest %.2f s, "
                 "stage %.2f s\n",

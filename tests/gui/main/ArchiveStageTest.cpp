@@ -4,7 +4,6 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <poll.h>
 #include <random>
 #include <sys/inotify.h>
@@ -12,8 +11,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-
-#include <QTimer>
 
 #include "gui/main/SendRunFixture.h"
 #include "platform/QtText.h"
@@ -169,22 +166,12 @@ TEST_F(ArchiveStage, PacksEveryListedFileInListOrderUnderItsName) {
 TEST_F(ArchiveStage, TheCaptionCountsTheFilesAndComesBackAfterwards) {
     list({dataFile("a.txt", "a"), dataFile("b.txt", "b"), dataFile("c.txt", "c")});
     form->setWindowTitle(platform::toQString(cz("Zipování souborů...")));
-    std::vector<Text> seen; // the caption at every pump
-    bool looking = true;
-    std::function<void()> look = [&] {
-        if (looking) {
-            seen.push_back(caption());
-            QTimer::singleShot(0, form.get(), look);
-        }
-    };
-    QTimer::singleShot(0, form.get(), look);
-    EXPECT_EQ(pack(), 1);
-    looking = false;
-    EXPECT_EQ(seen, (std::vector<Text>{
-                        cz("Zipování souborů... - soubor 1 / celkově 3 soubory(ů)"),
-                        cz("Zipování souborů... - soubor 2 / celkově 3 soubory(ů)"),
-                        cz("Zipování souborů... - soubor 3 / celkově 3 soubory(ů)"),
-                    }));
+    EXPECT_EQ(captionsAtPumps([&] { EXPECT_EQ(pack(), 1); }),
+              (std::vector<Text>{
+                  cz("Zipování souborů... - soubor 1 / celkově 3 soubory(ů)"),
+                  cz("Zipování souborů... - soubor 2 / celkově 3 soubory(ů)"),
+                  cz("Zipování souborů... - soubor 3 / celkově 3 soubory(ů)"),
+              }));
     EXPECT_EQ(caption(), cz("Zipování souborů..."));
 }
 

@@ -1,6 +1,7 @@
 #include "gui/main/SendRunFixture.h"
 
 #include <QListWidget>
+#include <QTimer>
 
 #include "platform/QtText.h"
 
@@ -18,6 +19,22 @@ Text SendRunFixture::caption() const {
 
 bool SendRunFixture::builtForDemoKey() {
     return testsupport::DemoKeyring::keyId() == SENDER_RECIPIENT_ID;
+}
+
+std::vector<Text> SendRunFixture::captionsAtPumps(const std::function<void()>& action) {
+    std::vector<Text> seen;
+    bool looking = true;
+    // A zero-delay timer fires once per pump; each look arms the next.
+    std::function<void()> look = [&] {
+        if (looking) {
+            seen.push_back(caption());
+            QTimer::singleShot(0, form.get(), look);
+        }
+    };
+    QTimer::singleShot(0, form.get(), look);
+    action();
+    looking = false;
+    return seen;
 }
 
 void SendRunFixture::useRealGpg() {

@@ -2,6 +2,7 @@
 // A main window ready for send runs: the form with its list and caption, paths in the temporary
 // folder, and on request the demo keyring in GNUPGHOME with gpg.exe linked to the real gpg.
 
+#include <functional>
 #include <optional>
 
 #include "gui/main/MainWindowFixture.h"
@@ -16,6 +17,8 @@ protected:
     // Appends the paths (Windows-1250 text) to the form's list.
     void list(const std::vector<std::string>& items);
     Text caption() const;
+    // Runs `action` and returns the caption at every pump of the event loop during it.
+    std::vector<Text> captionsAtPumps(const std::function<void()>& action);
     // A path in the temporary folder, where the archives go.
     std::string temp(const std::string& name) const { return tempFolder + "/" + name; }
 

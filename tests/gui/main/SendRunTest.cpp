@@ -251,17 +251,7 @@ TEST_F(RunThroughEncryption, PacksEncryptsAndEndsCleanInBothKindsOfRun) {
 
 TEST_F(RunThroughEncryption, TheCaptionShowsEachStepAtItsPumps) {
     list({dataFile("a.txt", "a"), dataFile("b.txt", "b"), dataFile("c.txt", "c")});
-    std::vector<Text> seen; // the caption at every pump
-    bool looking = true;
-    std::function<void()> look = [&] {
-        if (looking) {
-            seen.push_back(caption());
-            QTimer::singleShot(0, form.get(), look);
-        }
-    };
-    QTimer::singleShot(0, form.get(), look);
-    form->ButtonStartClick();
-    looking = false;
+    const std::vector<Text> seen = captionsAtPumps([&] { form->ButtonStartClick(); });
     const Text packing = cz("Zipování souborů...");
     const Text encrypting = cz("Šifrování souboru...");
     EXPECT_EQ(seen, (std::vector<Text>{
