@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Demo on a fresh Debian 12 machine: installs what is needed, builds the program, starts a local
 # FTP server on 127.0.0.1, lays out a temporary program folder (Projekt, the gpg.exe link,
-# Settings.ini, a log path and a few data files in the list), runs one unattended send on Qt's
-# offscreen platform, prints the log and stops the server.
+# Settings.ini, a log path and a few data files in the list) and a keyring that trusts the public
+# demo key, runs one unattended send on Qt's offscreen platform, prints the log, opens the
+# encrypted archive with the demo secret key and stops the server.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-demo"
@@ -19,6 +20,11 @@ cleanup() {
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
     fi
+    for home in "$work/gnupg" "$work/gnupg-recipient"; do
+        if [ -d "$home" ]; then
+            GNUPGHOME="$home" gpgconf --kill all 2>/dev/null || true
+        fi
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -61,9 +67,19 @@ log="$work/program/Log.log"
         "$work/data/zprava.txt" "$work/data/cisla.csv" "$work/data/data.bin"
 } >"$work/program/Settings.ini"
 
+# The sending account's keyring: the recipient's public key (here the demo key), trusted
+# ultimately so that gpg encrypts for it without a question. The archives go to $work/tmp.
+key="$top/tests/fixtures/demo-key"
+mkdir -m 700 "$work/gnupg" "$work/gnupg-recipient"
+mkdir "$work/tmp"
+GNUPGHOME="$work/gnupg" gpg --batch --quiet --import "$key/public.asc"
+echo "$(cat "$key/fingerprint"):6:" | GNUPGHOME="$work/gnupg" gpg --quiet --import-ownertrust 2>/dev/null
+GNUPGHOME="$work/gnupg" gpg --quiet --check-trustdb 2>/dev/null
+
 echo "Running: Projekt /auto (offscreen)"
 status=0
-QT_QPA_PLATFORM=offscreen timeout 120 "$work/program/Projekt" /auto || status=$?
+QT_QPA_PLATFORM=offscreen GNUPGHOME="$work/gnupg" TMPDIR="$work/tmp" \
+    timeout 120 "$work/program/Projekt" /auto || status=$?
 echo "Projekt ended with exit code $status"
 echo "----- $log -----"
 if [ -f "$log" ]; then
@@ -72,6 +88,16 @@ if [ -f "$log" ]; then
 else
     echo "(no log written)"
 fi
+echo "----- the temporary folder -----"
+ls -l "$work/tmp"
+for encrypted in "$work"/tmp/*.zip.gpg; do
+    [ -f "$encrypted" ] || continue
+    echo "----- $(basename "$encrypted") decrypted with the demo secret key -----"
+    GNUPGHOME="$work/gnupg-recipient" gpg --batch --quiet --import "$key/secret.asc"
+    GNUPGHOME="$work/gnupg-recipient" gpg --batch --quiet --output "$work/decrypted.zip" \
+        --decrypt "$encrypted"
+    unzip -l "$work/decrypted.zip"
+done
 echo "----- files on the FTP server -----"
 ls -l "$work/ftp"
 exit "$status"

@@ -4,8 +4,10 @@
 //
 // Its methods live in one file per concern: UmainWindow.cpp (the window and start-up),
 // UmainFileList.cpp (the data file list), UmainSendRun.cpp (the send run and its checks),
-// UmainLog.cpp (the transfer log) and UmainKonfigurace.cpp (the configuration button).
+// UmainArchive.cpp (packing and encryption), UmainLog.cpp (the transfer log) and
+// UmainKonfigurace.cpp (the configuration button).
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,17 @@
 
 class QListWidget;
 class QPushButton;
+
+// What packing made of one listed file. The disposal of the sources touches only files that went
+// in whole and still have the size and modification time seen when they were packed.
+struct PackedFile {
+    Text path;          // the listed path
+    bool whole = false; // its whole content is in the closed archive, unchanged while it was read
+    // Size in bytes and last-write time (seconds since 1970-01-01 UTC) as seen before and after
+    // packing; meaningful only when whole.
+    std::int64_t size = 0;
+    std::int64_t modifyTime = 0;
+};
 
 class TForm1 : public QWidget {
 public:
@@ -40,6 +53,12 @@ public:
     bool LogResultOnly = false; // the log keeps only its last entry
     Text LogPath;               // the log file, used exactly as stored
     const std::vector<Text> Arguments;
+    // One record per listed file, in list order, from the last packing; emptied at the start of
+    // every run, so it never describes an archive of an earlier run.
+    std::vector<PackedFile> PackedFiles;
+    // How long an unattended run waits for the encryption program before ending it. Tests
+    // shorten it; an interactive run waits without a limit.
+    std::chrono::seconds GpgTimeLimit{600};
 
     // True for a command-line argument that requests an unattended run: its text after the
     // first character, in Windows-1250 lower case, is "auto" (/auto, -AUTO, xAuto).
@@ -82,6 +101,24 @@ public:
     void ButtonStartClick();
     // True when a file gpg.exe lies in the program's folder.
     bool GpgPresent() const;
+
+    // Packing and encryption (UmainArchive.cpp). Neither shows anything; the run turns the
+    // results into its messages.
+    // Packs the listed files into _ftp_file.zip in the temporary folder, one entry per item in
+    // list order, named by the item's file-name part, and fills PackedFiles. `archivePath` is set
+    // to the archive's path first, `archiveSize` to its size once it is closed (results 1, 3).
+    // 0: an old archive of that name cannot be deleted; 1: written and not empty; 2: the list is
+    // empty; 3: the archive is missing or empty, or it could not be completed (then nothing
+    // counts as packed whole and the incomplete file is deleted).
+    int ZipDataFiles(Text& archivePath, std::int32_t& archiveSize);
+    // Renames the archive at `archivePath` to YYYYMMDD.zip (today's local date) in its folder
+    // and has gpg.exe encrypt it for the recipient the program was built for, to YYYYMMDD.zip.gpg.
+    // 0: a dated or encrypted archive of the same day is in the way and cannot be deleted, or the
+    // rename is refused (`archivePath` names the path concerned); 1: encrypted, `archivePath` and
+    // `archiveSize` are the encrypted file's; 3: no usable encrypted file (missing, empty, the
+    // program failed, or it did not end within GpgTimeLimit in an unattended run), `archivePath`
+    // is where it was expected; 4: gpg.exe could not be started, `archivePath` is empty.
+    int EncryptArchive(Text& archivePath, std::int32_t& archiveSize);
 
     // The transfer log (UmainLog.cpp). Both are silent: a failure loses the entry and nothing
     // else.

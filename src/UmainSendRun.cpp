@@ -1,6 +1,6 @@
-// The send run: the checks of the settings, of gpg.exe and of the listed files, and storing the
-// list that is about to be sent. The caption is the run's status line; the window stays
-// responsive only through the pumping at fixed points.
+// The send run: the checks of the settings, of gpg.exe and of the listed files, storing the list
+// that is about to be sent, packing and encryption. The caption is the run's status line; the
+// window stays responsive only through the pumping at fixed points.
 
 #include <QPushButton>
 
@@ -20,6 +20,12 @@ namespace {
 // Lets the window repaint and handle input once.
 void pump() {
     application().ProcessMessages();
+}
+
+// A file of an earlier run is in the way of packing or encryption.
+Text inTheWayMessage(const Text& path) {
+    return cz("Soubor se stejným názvem již existuje (") + path +
+           cz(") a nelze jej smazat. \n\nZkontrolujte prosím právo zapisovat do adresáře.");
 }
 
 } // namespace
@@ -43,6 +49,7 @@ void TForm1::stopRun(const Text& message, const Text& savedCaption) {
 void TForm1::ButtonStartClick() {
     SetStartEnabled(false);
     const Text savedCaption = caption();
+    PackedFiles.clear();
     // Every way out of the run, an exception included, puts the caption back and enables Start.
     struct ClosingSteps {
         TForm1& form;
@@ -106,5 +113,45 @@ void TForm1::ButtonStartClick() {
         break;
     }
     SaveFileList();
-    // Packing, encryption and the upload follow from here.
+
+    showStatus(cz("Zipování souborů..."));
+    pump();
+    Text archivePath;
+    std::int32_t archiveSize = 0;
+    switch (ZipDataFiles(archivePath, archiveSize)) {
+    case 0:
+        stopRun(inTheWayMessage(archivePath), savedCaption);
+        return;
+    case 2:
+        stopRun(cz("Zazipovaný soubor nelze nalézt. \n\nZkontrolujte prosím právo zapisovat do "
+                   "adresáře."),
+                savedCaption);
+        return;
+    case 3:
+        stopRun(cz("Zipování se nezdařilo. Výsledný soubor ") + archivePath +
+                    cz(" neexistuje nebo má nulovou velikost."),
+                savedCaption);
+        return;
+    default:
+        break;
+    }
+
+    showStatus(cz("Šifrování souboru..."));
+    pump();
+    switch (EncryptArchive(archivePath, archiveSize)) {
+    case 0:
+        stopRun(inTheWayMessage(archivePath), savedCaption);
+        return;
+    case 3:
+        stopRun(cz("Šifrovaní se nezdařilo. Výsledný soubor ") + archivePath +
+                    cz(" neexistuje nebo má nulovou velikost."),
+                savedCaption);
+        return;
+    case 4:
+        stopRun(cz("Šifrovací aplikaci nelze spustit. "), savedCaption);
+        return;
+    default:
+        break;
+    }
+    // The upload follows from here.
 }

@@ -1,5 +1,6 @@
 #include "gui/main/MainWindowFixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/Application.h"
@@ -10,6 +11,8 @@
 namespace guitest {
 
 MainWindowFixture::MainWindowFixture() {
+    std::filesystem::create_directory(tempFolder);
+    setEnvironment("TMPDIR", tempFolder);
     platform::setProgramFolderForTesting(programFolder.path());
     platform::setClockForTesting([] { return platform::LocalDateTime{2024, 12, 9, 8, 5, 3}; });
     platform::application().ClearTerminateForTesting();
@@ -19,6 +22,20 @@ MainWindowFixture::~MainWindowFixture() {
     platform::application().ClearTerminateForTesting();
     platform::setClockForTesting({});
     platform::setProgramFolderForTesting("");
+    for (auto saved = savedEnvironment_.rbegin(); saved != savedEnvironment_.rend(); ++saved) {
+        if (saved->second) {
+            ::setenv(saved->first.c_str(), saved->second->c_str(), 1);
+        } else {
+            ::unsetenv(saved->first.c_str());
+        }
+    }
+}
+
+void MainWindowFixture::setEnvironment(const char* name, const std::string& value) {
+    const char* before = std::getenv(name);
+    savedEnvironment_.emplace_back(name,
+                                   before ? std::optional<std::string>(before) : std::nullopt);
+    ::setenv(name, value.c_str(), 1);
 }
 
 std::unique_ptr<TForm1> MainWindowFixture::makeForm(std::vector<Text> arguments) {
@@ -41,7 +58,14 @@ void MainWindowFixture::writeCompleteSettings(bool useLog, bool resultOnly) {
 }
 
 void MainWindowFixture::placeGpg() {
+    // Never written through a link to the system's gpg.
+    std::filesystem::remove(programFolder.file("gpg.exe"));
     testsupport::writeBytes(programFolder.file("gpg.exe"), "");
+}
+
+void MainWindowFixture::linkRealGpg() {
+    std::filesystem::remove(programFolder.file("gpg.exe"));
+    std::filesystem::create_symlink(SENDER_GPG, programFolder.file("gpg.exe"));
 }
 
 std::string MainWindowFixture::dataFile(const std::string& name, const std::string& bytes) {

@@ -1,8 +1,11 @@
 #pragma once
 // A main window in a program folder of its own, with a fixed clock and the scripted modal seam.
-// Settings.ini, gpg.exe and the log live in the program folder; the data files beside them.
+// Settings.ini, gpg.exe and the log live in the program folder; the data files beside them. The
+// temporary folder (TMPDIR), where the archives go, is a folder of the test's own.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,9 @@ protected:
     ~MainWindowFixture() override;
 
     testsupport::TempFolder programFolder;
+    // TMPDIR for as long as the fixture lives; its name holds a blank.
+    testsupport::TempFolder tempParent;
+    const std::string tempFolder = tempParent.file("temp folder");
     const std::string settingsPath = programFolder.file("Settings.ini");
     const std::string logPath = programFolder.file("Log.log");
     ScriptedModal modal;
@@ -30,8 +36,13 @@ protected:
     void writeSettings(const std::string& generalLines, const std::string& filesLines = "");
     // Connection settings that CheckSettingsComplete accepts, logging to logPath as chosen.
     void writeCompleteSettings(bool useLog = true, bool resultOnly = false);
-    // A file gpg.exe in the program folder.
+    // Sets an environment variable until the fixture ends.
+    void setEnvironment(const char* name, const std::string& value);
+
+    // A file gpg.exe in the program folder that cannot be started.
     void placeGpg();
+    // gpg.exe in the program folder: a link to the system's gpg, as the build places it.
+    void linkRealGpg();
     // A data file in the program folder; its full path.
     std::string dataFile(const std::string& name, const std::string& bytes);
 
@@ -46,6 +57,10 @@ protected:
     static std::string withCrLf(const std::string& bytes);
     // The two separator lines and "Start " that open every run's record.
     static std::string runStart();
+
+private:
+    // The variables set, with their values before (nullopt: unset), restored in reverse order.
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 
 } // namespace guitest

@@ -2,6 +2,8 @@
 // button, in both kinds of run.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include <QListWidget>
 #include <QPushButton>
@@ -9,9 +11,10 @@
 #include <QTimer>
 
 #include "Unitpom.h"
-#include "gui/main/MainWindowFixture.h"
+#include "gui/main/SendRunFixture.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
+#include "support/DemoKeyring.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -28,16 +31,8 @@ const char* const kSettingsMessage = "V programu nejsou nastaveny všechny nezby
 const char* const kAllBadMessage = "Všechny zadané soubory neexistují nebo mají nulovou "
                                    "velikost. Odesílání dat je zrušeno. ";
 
-class SendRun : public guitest::MainWindowFixture {
+class SendRun : public guitest::SendRunFixture {
 protected:
-    std::unique_ptr<TForm1> form = makeForm();
-
-    void list(const std::vector<std::string>& items) {
-        for (const auto& item : items) {
-            form->ListFiles->addItem(platform::toQString(item));
-        }
-    }
-    Text caption() const { return platform::fromQStringLossy(form->windowTitle()); }
     // The lines up to the list check that every run which reaches it writes.
     static std::string upToListCheck() {
         return runStart() + stamped("Kontrola nastavení") + stamped("Kontrola GNU PG") +
@@ -112,16 +107,23 @@ TEST_F(SendRun, AllFilesMissingCancelsTheRunWithoutEndingIt) {
     EXPECT_EQ(modal.messages(), std::vector<Text>{cz(kAllBadMessage)});
 }
 
-TEST_F(SendRun, SomeBadFilesAreNamedAndTheRunGoesOnToStoreTheList) {
+TEST_F(SendRun, SomeBadFilesAreNamedAndTheRunGoesOnWithTheList) {
     writeCompleteSettings();
-    placeGpg();
+    placeGpg(); // stops the run at the encryption
     const std::string good = dataFile("good.dat", "data");
     const std::string empty = dataFile("empty.dat", "");
     list({good, empty});
     form->ButtonStartClick();
-    EXPECT_EQ(logBytes(), upToListCheck() + stamped("Soubor " + empty + " má nulovou velikost."));
+    const auto archiveSize = std::filesystem::file_size(temp("20241209.zip"));
+    EXPECT_EQ(logBytes(), upToListCheck() + stamped("Soubor " + empty + " má nulovou velikost.") +
+                              stamped("Zipování souborů...") + stamped("Zazipováno celkem 2") +
+                              stamped("Zazipováno celkem 2; celková velikost " +
+                                      std::to_string(archiveSize) + " bytů") +
+                              stamped("Šifrování souboru...") +
+                              stamped("Šifrovací aplikaci nelze spustit. "));
     EXPECT_EQ(modal.messages(),
-              std::vector<Text>{cz("Soubor " + empty + " neexistuje nebo má nulovou velikost.")});
+              (std::vector<Text>{cz("Soubor " + empty + " neexistuje nebo má nulovou velikost."),
+                                 cz("Šifrovací aplikaci nelze spustit. ")}));
     EXPECT_EQ(ReadSetting("", "PocetSouboru", ""), "2");
     EXPECT_EQ(ReadSetting("Files", "File0", ""), good);
     EXPECT_EQ(ReadSetting("Files", "File1", ""), empty);
@@ -194,6 +196,146 @@ TEST_F(SendRun, TheClickedButtonRunsAndOtherButtonsStayUsableWhileItPumps) {
     EXPECT_TRUE(removeEnabled);
     EXPECT_EQ(modal.messages(), std::vector<Text>{cz("V seznamu nejsou žádné soubory.")});
     EXPECT_TRUE(form->ButtonStart->isEnabled());
+}
+
+// Runs through packing and encryption with the real gpg and the demo key; the upload is not
+// there yet, so a run that gets this far ends after the encryption without a message.
+class RunThroughEncryption : public SendRun {
+protected:
+    void SetUp() override {
+        if (!builtForDemoKey()) {
+            GTEST_SKIP() << "the program is built for another recipient than the demo key";
+        }
+        useRealGpg();
+        writeCompleteSettings();
+    }
+    const std::string dated = temp("20241209.zip");
+    const std::string encrypted = dated + ".gpg";
+};
+
+TEST_F(RunThroughEncryption, PacksEncryptsAndEndsCleanInBothKindsOfRun) {
+    for (bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "interactive");
+        std::filesystem::remove(logPath);
+        application().ClearTerminateForTesting();
+        form = makeForm(unattended ? std::vector<Text>{"/auto"} : std::vector<Text>{});
+        const std::string a = dataFile("a.txt", "abc");
+        const std::string b = dataFile("b.txt", "def");
+        list({a, b});
+        if (unattended) {
+            form->RunAutoMode();
+        } else {
+            form->ButtonStartClick();
+        }
+        ASSERT_TRUE(std::filesystem::exists(encrypted));
+        EXPECT_EQ(logBytes(),
+                  upToListCheck() + stamped("Zipování souborů...") +
+                      stamped("Zazipováno celkem 2") +
+                      stamped("Zazipováno celkem 2; celková velikost " +
+                              std::to_string(std::filesystem::file_size(dated)) + " bytů") +
+                      stamped("Šifrování souboru...") +
+                      stamped("Šifrovaný soubor " + encrypted + " o velikosti " +
+                              std::to_string(std::filesystem::file_size(encrypted)) + " bytů"));
+        EXPECT_TRUE(modal.messages().empty());
+        EXPECT_EQ(caption(), cz(kCaption));
+        EXPECT_TRUE(form->ButtonStart->isEnabled());
+        EXPECT_EQ(application().Terminated(), unattended) << "RunAutoMode ends the program";
+        ASSERT_EQ(form->PackedFiles.size(), 2u);
+        EXPECT_TRUE(form->PackedFiles[0].whole && form->PackedFiles[1].whole);
+    }
+    // The next run forgets what the last one packed before anything else.
+    writeSettings("UseLog=0\r\n");
+    form->ButtonStartClick();
+    EXPECT_TRUE(form->PackedFiles.empty());
+}
+
+TEST_F(RunThroughEncryption, TheCaptionShowsEachStepAtItsPumps) {
+    list({dataFile("a.txt", "a"), dataFile("b.txt", "b"), dataFile("c.txt", "c")});
+    const std::vector<Text> seen = captionsAtPumps([&] { form->ButtonStartClick(); });
+    const Text packing = cz("Zipování souborů...");
+    const Text encrypting = cz("Šifrování souboru...");
+    EXPECT_EQ(seen, (std::vector<Text>{
+                        cz("Kontrola nastavení programu"),
+                        cz("Kontrola seznamu souborů"),
+                        packing,
+                        packing + cz(" - soubor 1 / celkově 3 soubory(ů)"),
+                        packing + cz(" - soubor 2 / celkově 3 soubory(ů)"),
+                        packing + cz(" - soubor 3 / celkově 3 soubory(ů)"),
+                        encrypting, // then the five pumps of the pause after gpg
+                        encrypting,
+                        encrypting,
+                        encrypting,
+                        encrypting,
+                        encrypting,
+                    }));
+}
+
+TEST_F(SendRun, PackingAndEncryptionFailuresStopTheRunWithTheirMessages) {
+    const std::string work = temp("_ftp_file.zip");
+    const std::string dated = temp("20241209.zip");
+    const std::string encrypted = dated + ".gpg";
+    const auto inTheWay = [](const std::string& path) {
+        return "Soubor se stejným názvem již existuje (" + path +
+               ") a nelze jej smazat. \n\nZkontrolujte prosím právo zapisovat do adresáře.";
+    };
+    testsupport::GnupgHome emptyKeyring;
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool readOnlyTemp;
+        std::string message;
+    } cases[] = {
+        {"an old archive that cannot be deleted", [&] { testsupport::writeBytes(work, "old"); },
+         true, inTheWay(work)},
+        {"an archive that cannot be made", [] {}, true,
+         "Zipování se nezdařilo. Výsledný soubor " + work +
+             " neexistuje nebo má nulovou velikost."},
+        {"a dated archive in the way", [&] { std::filesystem::create_directory(dated); }, false,
+         inTheWay(dated)},
+        {"gpg.exe that cannot start", [&] { placeGpg(); }, false,
+         "Šifrovací aplikaci nelze spustit. "},
+        {"gpg.exe that writes nothing",
+         [&] {
+             linkRealGpg();
+             setEnvironment("GNUPGHOME", emptyKeyring.path());
+         },
+         false,
+         "Šifrovaní se nezdařilo. Výsledný soubor " + encrypted +
+             " neexistuje nebo má nulovou velikost."},
+    };
+    for (const auto& c : cases) {
+        for (bool unattended : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (unattended ? ", unattended" : ", interactive"));
+            std::filesystem::remove_all(tempFolder);
+            std::filesystem::create_directory(tempFolder);
+            placeGpg();
+            writeCompleteSettings();
+            application().ClearTerminateForTesting();
+            form = makeForm();
+            list({dataFile("a.txt", "abc")});
+            c.arrange();
+            const auto shownBefore = modal.messages().size();
+            form->AutoMode = unattended;
+            {
+                std::optional<testsupport::ReadOnlyFolder> readOnly;
+                if (c.readOnlyTemp) {
+                    readOnly.emplace(tempFolder);
+                    if (!readOnly->effective()) {
+                        continue; // the folder cannot be made read-only here
+                    }
+                }
+                form->ButtonStartClick();
+            }
+            EXPECT_TRUE(logBytes().ends_with(stamped(c.message))) << logBytes();
+            const std::vector<Text> messages = modal.messages();
+            const std::vector<Text> shown(messages.begin() + shownBefore, messages.end());
+            EXPECT_EQ(shown, unattended ? std::vector<Text>{} : std::vector<Text>{cz(c.message)});
+            EXPECT_EQ(application().Terminated(), unattended);
+            EXPECT_EQ(caption(), cz(kCaption));
+            EXPECT_TRUE(form->ButtonStart->isEnabled());
+            std::filesystem::remove(logPath);
+        }
+    }
 }
 
 class RefusedSettingsWrite : public SendRun {

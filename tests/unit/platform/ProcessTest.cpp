@@ -1,8 +1,10 @@
 #include "platform/Process.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +14,25 @@
 #include "support/TempFolder.h"
 
 using platform::runAndWait;
+using platform::runChild;
 using testsupport::readBytes;
+using namespace std::chrono_literals;
+
+namespace {
+
+// True while the process runs: it exists and is not a zombie waiting to be collected.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    const auto afterName = line.rfind(')');
+    return afterName != std::string::npos && afterName + 2 < line.size() &&
+           line[afterName + 2] != 'Z';
+}
+
+} // namespace
 
 TEST(Process, ReturnsTheExitCode) {
     EXPECT_EQ(runAndWait("/bin/sh", {"-c", "exit 3"}), 3);
@@ -53,4 +73,38 @@ TEST(Process, ReportsAProgramThatCannotStart) {
     ::chmod(folder.file("plain").c_str(), 0644);
     EXPECT_EQ(runAndWait(folder.file("plain"), {}), std::nullopt);
     EXPECT_EQ(runAndWait(folder.path(), {}), std::nullopt);
+}
+
+TEST(Process, AWaitWithALimitThatTheChildKeepsChangesNothing) {
+    const auto run = runChild("/bin/sh", {"-c", "exit 4"}, 60s);
+    EXPECT_TRUE(run.started);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 4);
+    testsupport::TempFolder folder;
+    EXPECT_FALSE(runChild(folder.file("gpg.exe"), {}, 60s).started);
+}
+
+// At the limit the child is ended with everything it started, also when it ignores SIGTERM (it
+// then gets SIGKILL after a grace of a few seconds).
+TEST(Process, AtTheLimitTheChildAndItsGroupAreEnded) {
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"ends at SIGTERM", "sleep 600 & echo $! > \"$0\"; wait"},
+        {"ignores SIGTERM", "trap '' TERM; sleep 600 & echo $! > \"$0\"; wait"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder folder;
+        const std::string pidFile = folder.file("pid");
+        const auto run = runChild("/bin/sh", {"-c", c.script, pidFile}, 1s);
+        EXPECT_TRUE(run.started);
+        EXPECT_TRUE(run.timedOut);
+        const pid_t grandchild = static_cast<pid_t>(std::stol(readBytes(pidFile)));
+        EXPECT_FALSE(running(grandchild)) << "the child's own child was left running";
+        if (running(grandchild)) {
+            ::kill(grandchild, SIGKILL);
+        }
+    }
 }

@@ -1,0 +1,260 @@
+// The packing stage: the archive in the temporary folder as archive readers see it, its log lines,
+// the caption while it packs, and the record of which files went into it whole.
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <poll.h>
+#include <random>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "gui/main/SendRunFixture.h"
+#include "platform/QtText.h"
+#include "support/FileBytes.h"
+#include "support/ReadOnlyFolder.h"
+#include "unit/zip/ArchiveReaders.h"
+
+using platform::cz;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator());
+    }
+    return bytes;
+}
+
+// Size and modification time as the system tells them.
+std::pair<std::int64_t, std::int64_t> sizeAndTime(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return {info.st_size, info.st_mtim.tv_sec};
+}
+
+// Appends to a file from a thread of its own as soon as something reads it, so that the bytes
+// arrive while the packing reads it. Gives up after ten seconds.
+class GrowOnFirstRead {
+public:
+    explicit GrowOnFirstRead(std::string path)
+        : path_(std::move(path)), watch_(::inotify_init1(IN_CLOEXEC)) {
+        ::inotify_add_watch(watch_, path_.c_str(), IN_ACCESS);
+        thread_ = std::thread([this] { growAtFirstRead(); });
+    }
+    ~GrowOnFirstRead() {
+        stop_ = true;
+        thread_.join();
+        ::close(watch_);
+    }
+    GrowOnFirstRead(const GrowOnFirstRead&) = delete;
+    GrowOnFirstRead& operator=(const GrowOnFirstRead&) = delete;
+
+    bool grew() const { return grew_; }
+
+private:
+    void growAtFirstRead() {
+        for (int polls = 0; polls < 1000 && !stop_; ++polls) {
+            pollfd ready{watch_, POLLIN, 0};
+            if (::poll(&ready, 1, 10) > 0) {
+                std::FILE* file = std::fopen(path_.c_str(), "ab");
+                std::fputs("more bytes, written while the file is read", file);
+                std::fclose(file);
+                grew_ = true;
+                return;
+            }
+        }
+    }
+
+    std::string path_;
+    int watch_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> grew_{false};
+};
+
+// Files that this process writes cannot grow past `bytes` while the object lives: a write beyond
+// fails as on a full disk (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = SIG_DFL;
+};
+
+class ArchiveStage : public guitest::SendRunFixture {
+protected:
+    Text archivePath = "unset";
+    std::int32_t archiveSize = -1;
+    const std::string work = temp("_ftp_file.zip");
+
+    // The stage on its own, with the log that a run would have switched on.
+    int pack() {
+        form->LogEnabled = true;
+        form->LogPath = logPath;
+        return form->ZipDataFiles(archivePath, archiveSize);
+    }
+
+    // The stage's two closing lines for `packed` files and the archive's size.
+    std::string countLines(int packed, std::int64_t size) const {
+        const std::string count = "Zazipováno celkem " + std::to_string(packed);
+        return stamped(count) +
+               stamped(count + "; celková velikost " + std::to_string(size) + " bytů");
+    }
+};
+
+TEST_F(ArchiveStage, PacksEveryListedFileInListOrderUnderItsName) {
+    std::string text;
+    for (int line = 1; line <= 500; ++line) {
+        text += "Zpráva číslo " + std::to_string(line) + ";Příliš žluťoučký kůň\r\n";
+    }
+    const std::string textFile = dataFile("zprava.txt", text);
+    const std::string binaryFile = dataFile("data.bin", randomBytes(70000, 1));
+    const std::string czechFile = dataFile("Účty září.csv", "1;2;3\n");
+    list({textFile, binaryFile, cz(czechFile)});
+
+    EXPECT_EQ(pack(), 1);
+    EXPECT_EQ(archivePath, work);
+    ASSERT_TRUE(fs::exists(work));
+    EXPECT_EQ(archiveSize, static_cast<std::int32_t>(fs::file_size(work)));
+    EXPECT_EQ(logBytes(), countLines(3, archiveSize));
+
+    ziptest::expectReadersAccept(work);
+    const auto entries = ziptest::readWithPython(work);
+    ASSERT_EQ(entries.size(), 3u);
+    const std::vector<std::pair<Text, std::string>> expected = {{"zprava.txt", text},
+                                                                {"data.bin", readBytes(binaryFile)},
+                                                                {cz("Účty září.csv"), "1;2;3\n"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].first) << i << ": the name in Windows-1250";
+        EXPECT_EQ(entries[i].data, expected[i].second) << i;
+    }
+
+    ASSERT_EQ(form->PackedFiles.size(), 3u);
+    const std::vector<std::string> paths = {textFile, binaryFile, czechFile};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const PackedFile& packed = form->PackedFiles[i];
+        EXPECT_EQ(packed.path, i == 2 ? cz(paths[i]) : paths[i]);
+        EXPECT_TRUE(packed.whole) << i;
+        EXPECT_EQ(std::make_pair(packed.size, packed.modifyTime), sizeAndTime(paths[i])) << i;
+    }
+}
+
+TEST_F(ArchiveStage, TheCaptionCountsTheFilesAndComesBackAfterwards) {
+    list({dataFile("a.txt", "a"), dataFile("b.txt", "b"), dataFile("c.txt", "c")});
+    form->setWindowTitle(platform::toQString(cz("Zipování souborů...")));
+    EXPECT_EQ(captionsAtPumps([&] { EXPECT_EQ(pack(), 1); }),
+              (std::vector<Text>{
+                  cz("Zipování souborů... - soubor 1 / celkově 3 soubory(ů)"),
+                  cz("Zipování souborů... - soubor 2 / celkově 3 soubory(ů)"),
+                  cz("Zipování souborů... - soubor 3 / celkově 3 soubory(ů)"),
+              }));
+    EXPECT_EQ(caption(), cz("Zipování souborů..."));
+}
+
+TEST_F(ArchiveStage, TheArchiveOfAnEarlierRunIsReplaced) {
+    writeBytes(work, "an archive of yesterday");
+    list({dataFile("a.txt", "abc")});
+    EXPECT_EQ(pack(), 1);
+    EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + work) + countLines(1, 139));
+    EXPECT_EQ(ziptest::readWithPython(work).size(), 1u);
+}
+
+TEST_F(ArchiveStage, AnOldArchiveThatCannotBeDeletedStopsThePacking) {
+    writeBytes(work, "an archive of yesterday");
+    list({dataFile("a.txt", "abc")});
+    testsupport::ReadOnlyFolder readOnly(tempFolder);
+    if (!readOnly.effective()) {
+        GTEST_SKIP() << "the temporary folder cannot be made read-only here";
+    }
+    EXPECT_EQ(pack(), 0);
+    EXPECT_EQ(archivePath, work);
+    EXPECT_EQ(archiveSize, -1) << "no size without a closed archive";
+    EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + work));
+    EXPECT_EQ(readBytes(work), "an archive of yesterday");
+    EXPECT_TRUE(form->PackedFiles.empty());
+}
+
+TEST_F(ArchiveStage, AFileThatVanishedAfterTheCheckIsNeitherCountedNorPacked) {
+    const std::string gone = programFolder.file("gone.txt");
+    list({dataFile("a.txt", "a"), gone, dataFile("c.txt", "c")});
+    EXPECT_EQ(pack(), 1);
+    EXPECT_EQ(logBytes(), countLines(2, archiveSize)) << "no line of its own for a vanished file";
+    EXPECT_EQ(ziptest::readWithPython(work).size(), 2u);
+    ASSERT_EQ(form->PackedFiles.size(), 3u);
+    EXPECT_TRUE(form->PackedFiles[0].whole);
+    EXPECT_FALSE(form->PackedFiles[1].whole);
+    EXPECT_EQ(form->PackedFiles[1].path, gone);
+    EXPECT_TRUE(form->PackedFiles[2].whole);
+}
+
+TEST_F(ArchiveStage, AFileThatGrowsWhileItIsPackedDoesNotCountAsWhole) {
+    const std::string growing = dataFile("growing.bin", randomBytes(4 << 20, 2));
+    const std::string steady = dataFile("steady.txt", "steady");
+    list({growing, steady});
+    {
+        GrowOnFirstRead grower(growing);
+        EXPECT_EQ(pack(), 1);
+        ASSERT_TRUE(grower.grew()) << "the file did not grow while it was packed";
+    }
+    ASSERT_EQ(form->PackedFiles.size(), 2u);
+    EXPECT_FALSE(form->PackedFiles[0].whole);
+    EXPECT_TRUE(form->PackedFiles[1].whole);
+    EXPECT_EQ(logBytes(), stamped("Soubor " + growing + " se nepodařilo celý zazipovat.") +
+                              countLines(2, archiveSize));
+}
+
+// On a full disk the central directory is lost: such an archive is no archive, whatever its size.
+TEST_F(ArchiveStage, AnArchiveThatCannotBeCompletedIsNotSentAndNothingCountsAsPacked) {
+    list({dataFile("a.bin", randomBytes(200000, 3))});
+    ASSERT_EQ(pack(), 1);
+    const auto completeSize = fs::file_size(work);
+    fs::remove(logPath);
+    {
+        // Room for the entry, not for its central header and the end record.
+        FileSizeLimit limit(completeSize - 30);
+        EXPECT_EQ(pack(), 3);
+    }
+    EXPECT_EQ(archivePath, work);
+    EXPECT_EQ(archiveSize, 0);
+    EXPECT_FALSE(fs::exists(work)) << "the incomplete archive is deleted";
+    EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + work) +
+                              stamped("Zazipováno celkem 1") +
+                              stamped("Archiv " + work + " se nepodařilo dokončit.") +
+                              stamped("Zazipováno celkem 1; celková velikost 0 bytů"));
+    ASSERT_EQ(form->PackedFiles.size(), 1u);
+    EXPECT_FALSE(form->PackedFiles[0].whole);
+}
+
+TEST_F(ArchiveStage, AnEmptyListPacksNothingAndLeavesNoOpenArchive) {
+    EXPECT_EQ(pack(), 2);
+    EXPECT_EQ(archivePath, work);
+    EXPECT_EQ(archiveSize, -1);
+    EXPECT_EQ(readBytes(work), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    EXPECT_EQ(logBytes(), "");
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The encryption stage: the dated name, what stands in its way, gpg.exe as the real gpg with the
+// demo key and as scripts that misbehave on purpose, and the limit of an unattended wait.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+
+#include "gui/main/SendRunFixture.h"
+#include "support/DemoKeyring.h"
+#include "support/FileBytes.h"
+#include "support/ReadOnlyFolder.h"
+
+using platform::cz;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EncryptionStage : public guitest::SendRunFixture {
+protected:
+    const std::string work = temp("_ftp_file.zip");
+    const std::string dated = temp("20241209.zip"); // the fixture's clock says 9 December 2024
+    const std::string encrypted = dated + ".gpg";
+    Text archivePath;
+    std::int32_t archiveSize = -1;
+
+    // The work archive as packing leaves it, and the log that a run would have switched on.
+    void SetUp() override {
+        list({dataFile("a.txt", "abc")});
+        ASSERT_EQ(form->ZipDataFiles(archivePath, archiveSize), 1);
+        archiveSize = -1;
+        form->LogEnabled = true;
+        form->LogPath = logPath;
+    }
+
+    int encrypt() { return form->EncryptArchive(archivePath, archiveSize); }
+
+    // gpg.exe as a shell script with this body.
+    void scriptGpg(const std::string& body) {
+        const std::string path = programFolder.file("gpg.exe");
+        fs::remove(path);
+        writeBytes(path, "#!/bin/sh\n" + body + "\n");
+        ::chmod(path.c_str(), 0755);
+    }
+};
+
+// Real gpg with the demo key.
+class RealEncryption : public EncryptionStage {
+protected:
+    void SetUp() override {
+        if (!builtForDemoKey()) {
+            GTEST_SKIP() << "the program is built for another recipient than the demo key";
+        }
+        EncryptionStage::SetUp();
+        useRealGpg();
+    }
+};
+
+TEST_F(RealEncryption, TheDatedArchiveIsEncryptedForTheRecipient) {
+    const std::string archive = readBytes(work);
+    EXPECT_EQ(encrypt(), 1);
+    EXPECT_EQ(archivePath, encrypted);
+    ASSERT_TRUE(fs::exists(encrypted));
+    EXPECT_EQ(archiveSize, static_cast<std::int32_t>(fs::file_size(encrypted)));
+    EXPECT_FALSE(fs::exists(work)) << "renamed, not copied";
+    EXPECT_EQ(readBytes(dated), archive);
+    const std::string decrypted = temp("decrypted.zip");
+    ASSERT_TRUE(keyring().decrypt(encrypted, decrypted));
+    EXPECT_EQ(readBytes(decrypted), archive);
+    EXPECT_EQ(logBytes(), stamped("Šifrovaný soubor " + encrypted + " o velikosti " +
+                                  std::to_string(archiveSize) + " bytů"));
+}
+
+TEST_F(RealEncryption, ASecondRunOnTheSameDayReplacesBothFiles) {
+    writeBytes(dated, "the first run's archive");
+    writeBytes(encrypted, "the first run's encrypted archive");
+    const std::string archive = readBytes(work);
+    EXPECT_EQ(encrypt(), 1);
+    EXPECT_EQ(readBytes(dated), archive);
+    const std::string decrypted = temp("decrypted.zip");
+    ASSERT_TRUE(keyring().decrypt(encrypted, decrypted));
+    EXPECT_EQ(readBytes(decrypted), archive);
+}
+
+TEST_F(EncryptionStage, GpgGetsItsFourArgumentsSeparately) {
+    const std::string arguments = programFolder.file("arguments");
+    scriptGpg("printf '%s\\n' \"$@\" > '" + arguments + "'; printf encrypted > \"$4.gpg\"");
+    EXPECT_EQ(encrypt(), 1);
+    EXPECT_EQ(readBytes(arguments), "-r\n" SENDER_RECIPIENT_ID "\n-e\n" + dated + "\n");
+    EXPECT_EQ(archiveSize, 9);
+}
+
+TEST_F(EncryptionStage, AFileInTheWayThatCannotBeDeletedStopsBeforeGpg) {
+    const std::string ran = programFolder.file("ran");
+    scriptGpg("touch '" + ran + "'");
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool readOnly;
+        std::string path;      // the path returned and named by the run
+        bool workArchiveStays; // else it was renamed to the dated name
+    } cases[] = {
+        {"a folder named like the dated archive", [&] { fs::create_directory(dated); }, false,
+         dated, true},
+        {"a dated archive in a folder that refuses changes", [&] { writeBytes(dated, "old"); },
+         true, dated, true},
+        {"a folder that refuses the rename", [] {}, true, dated, true},
+        {"a folder named like the encrypted archive", [&] { fs::create_directory(encrypted); },
+         false, encrypted, false},
+    };
+    const std::string archive = readBytes(work);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dated);
+        fs::remove_all(encrypted);
+        writeBytes(work, archive);
+        c.arrange();
+        archivePath = work;
+        int result = -1;
+        {
+            std::optional<testsupport::ReadOnlyFolder> readOnly;
+            if (c.readOnly) {
+                readOnly.emplace(tempFolder);
+                if (!readOnly->effective()) {
+                    continue; // the folder cannot be made read-only here
+                }
+            }
+            result = encrypt();
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(archivePath, c.path);
+        EXPECT_EQ(archiveSize, -1);
+        EXPECT_EQ(fs::exists(work), c.workArchiveStays);
+        EXPECT_FALSE(fs::exists(ran)) << "gpg.exe was started";
+        EXPECT_EQ(logBytes(), "");
+    }
+}
+
+TEST_F(EncryptionStage, WhatGpgLeavesDecidesTheResult) {
+    testsupport::GnupgHome emptyKeyring; // gpg knows no key: "No public key", exit 2
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool unattended;
+        int result;
+        bool pathIsEncrypted; // else empty
+        std::string logLine;  // the stage's line, "" for none
+        bool leftBehind;      // an encrypted file stays
+    } cases[] = {
+        {"unknown key",
+         [&] {
+             linkRealGpg();
+             setEnvironment("GNUPGHOME", emptyKeyring.path());
+         },
+         false, 3, true, "Šifrovací aplikace skončila s chybou (kód 2).", false},
+        {"not executable", [&] { placeGpg(); }, false, 4, false, "", false},
+        {"missing", [&] { fs::remove(programFolder.file("gpg.exe")); }, false, 4, false, "", false},
+        {"writes an empty file", [&] { scriptGpg(": > \"$4.gpg\""); }, false, 3, true, "", true},
+        {"fails after writing a part", [&] { scriptGpg("printf part > \"$4.gpg\"; exit 2"); },
+         false, 3, true, "Šifrovací aplikace skončila s chybou (kód 2).", false},
+        {"killed after writing a part", [&] { scriptGpg("printf part > \"$4.gpg\"; kill -9 $$"); },
+         false, 3, true, "Šifrovací aplikace skončila s chybou (kód 137).", false},
+        {"never ends in an unattended run",
+         [&] { scriptGpg("printf part > \"$4.gpg\"; exec sleep 600"); }, true, 3, true,
+         "Šifrovací aplikace neskončila do 1 s a byla ukončena.", false},
+    };
+    form->GpgTimeLimit = std::chrono::seconds(1);
+    const std::string archive = readBytes(work);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(logPath);
+        fs::remove(dated);
+        fs::remove(encrypted);
+        writeBytes(work, archive);
+        archivePath = work;
+        c.arrange();
+        form->AutoMode = c.unattended;
+        EXPECT_EQ(encrypt(), c.result);
+        EXPECT_EQ(archivePath, c.pathIsEncrypted ? encrypted : "");
+        EXPECT_EQ(archiveSize, -1);
+        EXPECT_EQ(logBytes(), c.logLine.empty() ? "" : stamped(c.logLine));
+        EXPECT_EQ(fs::exists(encrypted), c.leftBehind);
+        EXPECT_EQ(readBytes(dated), archive) << "the dated archive stays for a look";
+    }
+}
+
+} // namespace

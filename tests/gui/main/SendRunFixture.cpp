@@ -1,0 +1,46 @@
+#include "gui/main/SendRunFixture.h"
+
+#include <QListWidget>
+#include <QTimer>
+
+#include "platform/QtText.h"
+
+namespace guitest {
+
+void SendRunFixture::list(const std::vector<std::string>& items) {
+    for (const auto& item : items) {
+        form->ListFiles->addItem(platform::toQString(item));
+    }
+}
+
+Text SendRunFixture::caption() const {
+    return platform::fromQStringLossy(form->windowTitle());
+}
+
+bool SendRunFixture::builtForDemoKey() {
+    return testsupport::DemoKeyring::keyId() == SENDER_RECIPIENT_ID;
+}
+
+std::vector<Text> SendRunFixture::captionsAtPumps(const std::function<void()>& action) {
+    std::vector<Text> seen;
+    bool looking = true;
+    // A zero-delay timer fires once per pump; each look arms the next.
+    std::function<void()> look = [&] {
+        if (looking) {
+            seen.push_back(caption());
+            QTimer::singleShot(0, form.get(), look);
+        }
+    };
+    QTimer::singleShot(0, form.get(), look);
+    action();
+    looking = false;
+    return seen;
+}
+
+void SendRunFixture::useRealGpg() {
+    linkRealGpg();
+    keyring_.emplace();
+    setEnvironment("GNUPGHOME", keyring_->senderHome());
+}
+
+} // namespace guitest

@@ -1,0 +1,37 @@
+#pragma once
+// A main window ready for send runs: the form with its list and caption, paths in the temporary
+// folder, and on request the demo keyring in GNUPGHOME with gpg.exe linked to the real gpg.
+
+#include <functional>
+#include <optional>
+
+#include "gui/main/MainWindowFixture.h"
+#include "support/DemoKeyring.h"
+
+namespace guitest {
+
+class SendRunFixture : public MainWindowFixture {
+protected:
+    std::unique_ptr<TForm1> form = makeForm();
+
+    // Appends the paths (Windows-1250 text) to the form's list.
+    void list(const std::vector<std::string>& items);
+    Text caption() const;
+    // Runs `action` and returns the caption at every pump of the event loop during it.
+    std::vector<Text> captionsAtPumps(const std::function<void()>& action);
+    // A path in the temporary folder, where the archives go.
+    std::string temp(const std::string& name) const { return tempFolder + "/" + name; }
+
+    // Real encryption: gpg.exe linked to the system's gpg, GNUPGHOME holding the demo public key.
+    void useRealGpg();
+    // True when the program encrypts for the demo key (the build's default recipient), so that
+    // the demo secret key can decrypt what it makes.
+    static bool builtForDemoKey();
+    // The demo keyring; useRealGpg makes it.
+    const testsupport::DemoKeyring& keyring() const { return *keyring_; }
+
+private:
+    std::optional<testsupport::DemoKeyring> keyring_;
+};
+
+} // namespace guitest
