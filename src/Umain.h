@@ -4,8 +4,8 @@
 //
 // Its methods live in one file per concern: UmainWindow.cpp (the window and start-up),
 // UmainFileList.cpp (the data file list), UmainSendRun.cpp (the send run and its checks),
-// UmainArchive.cpp (packing and encryption), UmainLog.cpp (the transfer log) and
-// UmainKonfigurace.cpp (the configuration button).
+// UmainArchive.cpp (packing and encryption), UmainDisposal.cpp (deleting or moving the sources),
+// UmainLog.cpp (the transfer log) and UmainKonfigurace.cpp (the configuration button).
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +29,10 @@ struct PackedFile {
     // packing; meaningful only when whole.
     std::int64_t size = 0;
     std::int64_t modifyTime = 0;
+
+    // True when it went in whole and the file at `path` still has that size and modification
+    // time, so that deleting or moving it loses nothing that was not sent.
+    bool UnchangedSincePacking() const;
 };
 
 class TForm1 : public QWidget {
@@ -119,6 +123,21 @@ public:
     // program failed, or it did not end within GpgTimeLimit in an unattended run), `archivePath`
     // is where it was expected; 4: gpg.exe could not be started, `archivePath` is empty.
     int EncryptArchive(Text& archivePath, std::int32_t& archiveSize);
+    // YYYYMMDD for today's local date: the name of the dated archive and of the folder of moved
+    // files.
+    static Text DatedName();
+
+    // Disposal of the sources after a verified upload (UmainDisposal.cpp). Both work on the
+    // listed files in list order, but touch only those that went into the archive whole and are
+    // unchanged since (PackedFiles); every other file stays where it is, with a log line naming
+    // it, and makes the result false. There is no rollback.
+    // Deletes the files; true when every listed file was deleted.
+    bool DeleteDataFiles();
+    // Copies each file into FilesMoveToDir + YYYYMMDD + "/" (that last folder level created when
+    // missing), replacing a file of an earlier run there but never one moved in this run, and
+    // deletes the source once its copy is complete on disk. True when every listed file was
+    // moved; false also when FilesMoveToDir is empty or the folder cannot be made.
+    bool MoveDataFiles();
 
     // The transfer log (UmainLog.cpp). Both are silent: a failure loses the entry and nothing
     // else.
@@ -145,6 +164,9 @@ private:
     // Ends a run with a failure: the message in the log, in a box unless unattended, the
     // caption put back, and an unattended program asked to terminate.
     void stopRun(const Text& message, const Text& savedCaption);
+    // True when `path` may be deleted or moved: it went into the archive whole and is unchanged
+    // since. Otherwise logs why it stays.
+    bool disposable(const Text& path);
 
     bool activated_ = false;
     bool activationPosted_ = false;

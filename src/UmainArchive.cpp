@@ -75,13 +75,16 @@ Text twoDigits(int value) {
     return (value < 10 ? "0" : "") + std::to_string(value);
 }
 
-// YYYYMMDD.zip for today's local date.
-Text datedArchiveName() {
-    const platform::LocalDateTime now = platform::localNow();
-    return std::to_string(now.year) + twoDigits(now.month) + twoDigits(now.day) + ".zip";
+} // namespace
+
+bool PackedFile::UnchangedSincePacking() const {
+    return whole && stampOf(path) == FileStamp{size, modifyTime};
 }
 
-} // namespace
+Text TForm1::DatedName() {
+    const platform::LocalDateTime now = platform::localNow();
+    return std::to_string(now.year) + twoDigits(now.month) + twoDigits(now.day);
+}
 
 int TForm1::ZipDataFiles(Text& archivePath, std::int32_t& archiveSize) {
     PackedFiles.clear();
@@ -138,7 +141,7 @@ int TForm1::ZipDataFiles(Text& archivePath, std::int32_t& archiveSize) {
 
 int TForm1::EncryptArchive(Text& archivePath, std::int32_t& archiveSize) {
     const Text datedPath =
-        platform::withTrailingSeparator(platform::folderPart(archivePath)) + datedArchiveName();
+        platform::withTrailingSeparator(platform::folderPart(archivePath)) + DatedName() + ".zip";
     if (!clearWay(datedPath) || !platform::renameFile(archivePath, datedPath)) {
         archivePath = datedPath;
         return 0;
