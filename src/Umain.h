@@ -63,6 +63,11 @@ public:
     // How long an unattended run waits for the encryption program before ending it. Tests
     // shorten it; an interactive run waits without a limit.
     std::chrono::seconds GpgTimeLimit{600};
+    // The program's exit status, so that a scheduler can read how the run ended: 0 the data were
+    // delivered and verified and the sources left, deleted or moved as configured (also when an
+    // interactive program is simply closed); 1 an unattended run stopped at a failure or was
+    // cancelled; 2 delivered, but some sources could not be deleted or moved.
+    int ExitStatus = 0;
 
     // True for a command-line argument that requests an unattended run: its text after the
     // first character, in Windows-1250 lower case, is "auto" (/auto, -AUTO, xAuto).

@@ -50,6 +50,9 @@ void TForm1::ButtonStartClick() {
     SetStartEnabled(false);
     const Text savedCaption = caption();
     PackedFiles.clear();
+    if (AutoMode) {
+        ExitStatus = 1; // until the run has delivered
+    }
     // Every way out of the run, an exception included, puts the caption back and enables Start.
     struct ClosingSteps {
         TForm1& form;
