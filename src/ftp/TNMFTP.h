@@ -130,7 +130,7 @@ private:
     std::optional<FtpReply> replyDuringTransfer(std::span<PollEntry> entries,
                                                 SteadyClock::time_point deadline);
     // After the client cut a transfer: " Server: <final reply>", or nothing when the reply does
-    // not come (the connection is then dropped).
+    // not come (the connection is then broken).
     Text settleAfterCut();
     [[noreturn]] void fail(const Text& error);
     void drop();

@@ -202,11 +202,11 @@ std::optional<FtpReply> TNMFTP::replyDuringTransfer(std::span<PollEntry> entries
 
 Text TNMFTP::settleAfterCut() {
     // The server answers a cut data connection with its final reply; read it, so that the
-    // control connection stays in step for the next command.
+    // control connection stays in step for the next command. Without it the connection is
+    // broken, and the failing operation drops it.
     try {
         return cz(" Server: ") + shown(control_->readFinalReply(wait_, TimeLimits.reply));
     } catch (const FtpError&) {
-        drop();
         return {};
     }
 }

@@ -38,7 +38,9 @@ TEST_P(LogInFaults, EndWithTheirOutcome) {
     peers::ScriptedServer server("127.0.0.1", GetParam().script);
     auto client = ftptest::makeClient(server.hostWithPort(), "jan", kPassword);
     client->TimeLimits.reply = 500ms;
+    const auto start = std::chrono::steady_clock::now();
     const std::string error = ftptest::errorOf([&] { client->Connect(); });
+    EXPECT_LT(ftptest::secondsSince(start), 5.0); // within its limit, with room for a slow machine
     EXPECT_EQ(error, cz(GetParam().error));
     EXPECT_EQ(client->Connected(), error.empty());
     EXPECT_EQ(error.find(kPassword), std::string::npos);
@@ -72,11 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "Odpověď serveru je delší než 65536 bajtů."},
         LogInCase{"greetingWithoutEndSlowly", [](ScriptedSession& s) { endlessGreeting(s, 20); },
                   "Server neodpověděl do 0,5 s."},
-        LogInCase{"preliminaryWithoutEnd",
+        LogInCase{"preliminaryRepliesInAFlood",
                   [](ScriptedSession& s) {
+                      std::string flood;
+                      for (int i = 0; i < 10000; ++i) {
+                          flood += "120 Soon.\r\n";
+                      }
                       while (!s.stopping()) {
-                          s.reply("120 Soon.");
-                          s.pause(5);
+                          s.send(flood); // faster than the client can read
                       }
                   },
                   "Server neodpověděl do 0,5 s."},
