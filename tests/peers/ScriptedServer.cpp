@@ -149,6 +149,12 @@ bool ScriptedSession::acceptData() {
     return data_ >= 0;
 }
 
+void ScriptedSession::sendData(const std::string& bytes) {
+    if (data_ >= 0) {
+        ::send(data_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+}
+
 std::size_t ScriptedSession::readData(std::size_t count) {
     std::size_t received = 0;
     char chunk[65536];

@@ -45,6 +45,8 @@ public:
     std::string epsvReply(std::uint16_t port) const;
     // Takes the client's data connection (bounded).
     bool acceptData();
+    // Sends bytes on the data connection, which a client that uploads does not expect.
+    void sendData(const std::string& bytes);
     // Reads from the data connection until `count` bytes came or it ended; how many came.
     std::size_t readData(std::size_t count);
     // Reads until the client ends the data connection; all the bytes.

@@ -274,6 +274,22 @@ TEST_F(UploadFaults, EpsvCarriesTheUploadOverIpv6) {
     EXPECT_EQ(server_->commands()[2], "EPSV");
 }
 
+TEST_F(UploadFaults, TheWholeFileArrivesAlthoughTheServerWroteToTheDataConnection) {
+    // A byte the client leaves unread would turn a plain close into a reset that drops the
+    // file's tail still on its way; the client ends its sending side and waits instead.
+    serve([this](ScriptedSession& s) {
+        s.reply("150 Go.");
+        s.sendData("?");
+        s.pause(200);
+        received_.bytes = s.readDataToEnd();
+        s.closeData();
+        s.reply("226 Done.");
+    });
+    EXPECT_EQ(upload(kLarge), "");
+    EXPECT_EQ(received_.bytes.size(), kLarge);
+    EXPECT_TRUE(received_.bytes == bytes_);
+}
+
 TEST_F(UploadFaults, ALateFinalReplyIsAwaitedPastTheReplyLimit) {
     serve([this](ScriptedSession& s) {
         s.reply("150 Go.");
