@@ -214,16 +214,6 @@ std::optional<SocketAddress> Socket::peerAddress() const {
     return address;
 }
 
-std::optional<SocketAddress> Socket::localAddress() const {
-    SocketAddress address;
-    socklen_t length = sizeof address.storage_;
-    if (::getsockname(handle_, reinterpret_cast<sockaddr*>(address.storage_), &length) != 0) {
-        return std::nullopt;
-    }
-    address.length_ = length;
-    return address;
-}
-
 int pollSockets(std::span<PollEntry> entries, int milliseconds) {
     std::array<pollfd, 4> handles{};
     if (entries.size() > handles.size()) {

@@ -102,7 +102,6 @@ public:
     void abort();
 
     std::optional<SocketAddress> peerAddress() const;
-    std::optional<SocketAddress> localAddress() const;
 
 private:
     friend int pollSockets(std::span<PollEntry> entries, int milliseconds);

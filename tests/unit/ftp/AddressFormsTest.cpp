@@ -48,51 +48,50 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"[::1]x", std::nullopt}, HostCase{"[::1]:", std::nullopt},
                     HostCase{"[]:21", std::nullopt}));
 
+using PortReader = std::optional<std::uint16_t> (*)(const ftp::FtpReply&);
+
 struct PassiveCase {
+    PortReader reader;
     int code;
     std::string line;
     std::optional<std::uint16_t> port;
 };
 
-class PasvReplies : public testing::TestWithParam<PassiveCase> {};
+class PassiveReplies : public testing::TestWithParam<PassiveCase> {};
 
-TEST_P(PasvReplies, GiveThePortOnly) {
+TEST_P(PassiveReplies, GiveThePortOnly) {
     const PassiveCase& c = GetParam();
-    EXPECT_EQ(ftp::portOfPasvReply(ftp::FtpReply{c.code, {c.line}}), c.port) << c.line;
+    EXPECT_EQ(c.reader(ftp::FtpReply{c.code, {c.line}}), c.port) << c.line;
 }
 
+constexpr PortReader kPasv = ftp::portOfPasvReply;
+constexpr PortReader kEpsv = ftp::portOfEpsvReply;
+
 INSTANTIATE_TEST_SUITE_P(
-    Rfc959And1123, PasvReplies,
-    testing::Values(PassiveCase{227, "227 Entering Passive Mode (127,0,0,1,117,106).",
+    Rfc959And1123, PassiveReplies,
+    testing::Values(PassiveCase{kPasv, 227, "227 Entering Passive Mode (127,0,0,1,117,106).",
                                 117 * 256 + 106},
-                    PassiveCase{227, "227 Entering passive mode (10,0,0,9,0,21)", 21},
-                    PassiveCase{227, "227 =127,0,0,1,4,1", 1025}, // no parentheses at all
-                    PassiveCase{227, "227 Passive (127,0,0,1,256,1).", std::nullopt},
-                    PassiveCase{227, "227 Passive (127,0,0,1,1).", std::nullopt},
-                    PassiveCase{227, "227 Passive (127,0,0,1,0,0).", std::nullopt},
-                    PassiveCase{227, "227 Passive (127,0,0,1,1,0001).", std::nullopt},
-                    PassiveCase{227, "227 Passive mode.", std::nullopt},
-                    PassiveCase{500, "500 PASV (127,0,0,1,4,1).", std::nullopt}));
-
-class EpsvReplies : public testing::TestWithParam<PassiveCase> {};
-
-TEST_P(EpsvReplies, GiveThePort) {
-    const PassiveCase& c = GetParam();
-    EXPECT_EQ(ftp::portOfEpsvReply(ftp::FtpReply{c.code, {c.line}}), c.port) << c.line;
-}
+                    PassiveCase{kPasv, 227, "227 Entering passive mode (10,0,0,9,0,21)", 21},
+                    PassiveCase{kPasv, 227, "227 =127,0,0,1,4,1", 1025}, // no parentheses at all
+                    PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,256,1).", std::nullopt},
+                    PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,1).", std::nullopt},
+                    PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,0,0).", std::nullopt},
+                    PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,1,0001).", std::nullopt},
+                    PassiveCase{kPasv, 227, "227 Passive mode.", std::nullopt},
+                    PassiveCase{kPasv, 500, "500 PASV (127,0,0,1,4,1).", std::nullopt}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Rfc2428, EpsvReplies,
-    testing::Values(PassiveCase{229, "229 Entering Extended Passive Mode (|||6446|)", 6446},
-                    PassiveCase{229, "229 ok (!!!65535!)", 65535},
-                    PassiveCase{229, "229 ok (|||65536|)", std::nullopt},
-                    PassiveCase{229, "229 ok (|||0|)", std::nullopt},
-                    PassiveCase{229, "229 ok (||6446|)", std::nullopt},
-                    PassiveCase{229, "229 ok (|!|6446|)", std::nullopt},
-                    PassiveCase{229, "229 ok (|||6446!)", std::nullopt},
-                    PassiveCase{229, "229 ok (|||6446|", std::nullopt},
-                    PassiveCase{229, "229 ok (111222)", std::nullopt},
-                    PassiveCase{229, "229 ok (|||)", std::nullopt},
-                    PassiveCase{227, "227 ok (|||6446|)", std::nullopt}));
+    Rfc2428, PassiveReplies,
+    testing::Values(PassiveCase{kEpsv, 229, "229 Entering Extended Passive Mode (|||6446|)", 6446},
+                    PassiveCase{kEpsv, 229, "229 ok (!!!65535!)", 65535},
+                    PassiveCase{kEpsv, 229, "229 ok (|||65536|)", std::nullopt},
+                    PassiveCase{kEpsv, 229, "229 ok (|||0|)", std::nullopt},
+                    PassiveCase{kEpsv, 229, "229 ok (||6446|)", std::nullopt},
+                    PassiveCase{kEpsv, 229, "229 ok (|!|6446|)", std::nullopt},
+                    PassiveCase{kEpsv, 229, "229 ok (|||6446!)", std::nullopt},
+                    PassiveCase{kEpsv, 229, "229 ok (|||6446|", std::nullopt},
+                    PassiveCase{kEpsv, 229, "229 ok (111222)", std::nullopt},
+                    PassiveCase{kEpsv, 229, "229 ok (|||)", std::nullopt},
+                    PassiveCase{kEpsv, 227, "227 ok (|||6446|)", std::nullopt}));
 
 } // namespace
