@@ -9,6 +9,7 @@ namespace ftp {
 
 bool IdleWait::until(std::span<PollEntry> entries, SteadyClock::time_point deadline) const {
     for (;;) {
+        idleWhenDue();
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
         const auto slice = std::clamp(left, std::chrono::milliseconds(0), limits_.pollSlice);
@@ -22,9 +23,14 @@ bool IdleWait::until(std::span<PollEntry> entries, SteadyClock::time_point deadl
         if (SteadyClock::now() >= deadline) {
             return false;
         }
-        if (onIdle_) {
-            onIdle_();
-        }
+    }
+}
+
+void IdleWait::idleWhenDue() const {
+    const auto now = SteadyClock::now();
+    if (onIdle_ && now - lastIdle_ >= limits_.pollSlice) {
+        lastIdle_ = now;
+        onIdle_();
     }
 }
 

@@ -214,6 +214,29 @@ TEST(Refusals, AUserNameCannotInjectACommand) {
     EXPECT_FALSE(client->Connected());
 }
 
+TEST(IdleCallback, ComesEverySliceAlsoWhenTheSocketIsAlwaysReady) {
+    // As in a fast transfer: every wait returns at once, and yet the window must be pumped.
+    peers::ScriptedServer server("127.0.0.1", [](peers::ScriptedSession& session) {
+        session.reply("220 Never read.");
+        session.waitForClose();
+    });
+    ftp::FtpTimeLimits limits;
+    int calls = 0;
+    const std::function<void()> idle = [&] { ++calls; };
+    const ftp::IdleWait wait(limits, idle);
+    std::string failure;
+    const ftp::Socket socket = ftp::connectToAddress(
+        ftp::resolveHost("127.0.0.1", server.port()).addresses.at(0), wait, failure);
+    ASSERT_TRUE(socket.isOpen()) << failure;
+    calls = 0;
+    const auto end = std::chrono::steady_clock::now() + 10 * limits.pollSlice;
+    while (std::chrono::steady_clock::now() < end) {
+        ftp::PollEntry entry{&socket, ftp::kReadable};
+        ASSERT_TRUE(wait.until({&entry, 1}, end + std::chrono::seconds(10)));
+    }
+    EXPECT_GE(calls, 5);
+}
+
 TEST(IdleCallback, IsCalledWhileTheClientWaits) {
     peers::ScriptedServer server("127.0.0.1", [](peers::ScriptedSession& session) {
         session.pause(400);
