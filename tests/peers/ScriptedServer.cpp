@@ -1,6 +1,7 @@
 #include "peers/ScriptedServer.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
@@ -63,11 +64,11 @@ bool ScriptedSession::stopping() const {
     return server_.stopping_;
 }
 
-bool ScriptedSession::waitReadable(int handle) {
+bool ScriptedSession::waitFor(int handle, short events) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
     while (!stopping() && std::chrono::steady_clock::now() < deadline) {
-        pollfd entry{handle, POLLIN, 0};
+        pollfd entry{handle, events, 0};
         if (::poll(&entry, 1, kSliceMs) > 0) {
             return true;
         }
@@ -82,11 +83,14 @@ void ScriptedSession::fail(const std::string& what) {
 void ScriptedSession::send(const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(control_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            return; // the client has gone; the test judges what it saw
+        const ssize_t n =
+            ::send(control_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
+                   !waitFor(control_, POLLOUT)) {
+            return; // the client has gone or stopped reading; the test judges what it saw
         }
-        sent += static_cast<std::size_t>(n);
     }
 }
 
@@ -98,7 +102,7 @@ std::string ScriptedSession::command() {
             server_.record(server_.commands_, line);
             return line;
         }
-        if (!waitReadable(control_)) {
+        if (!waitFor(control_, POLLIN)) {
             return {};
         }
         char chunk[1024];
@@ -141,7 +145,7 @@ std::string ScriptedSession::epsvReply(std::uint16_t port) const {
 }
 
 bool ScriptedSession::acceptData() {
-    if (dataListener_ < 0 || !waitReadable(dataListener_)) {
+    if (dataListener_ < 0 || !waitFor(dataListener_, POLLIN)) {
         fail("no data connection came");
         return false;
     }
@@ -158,7 +162,7 @@ void ScriptedSession::sendData(const std::string& bytes) {
 std::size_t ScriptedSession::readData(std::size_t count) {
     std::size_t received = 0;
     char chunk[65536];
-    while (received < count && data_ >= 0 && waitReadable(data_)) {
+    while (received < count && data_ >= 0 && waitFor(data_, POLLIN)) {
         const std::size_t want = std::min(sizeof chunk, count - received);
         const ssize_t n = ::recv(data_, chunk, want, 0);
         if (n <= 0) {
@@ -172,7 +176,7 @@ std::size_t ScriptedSession::readData(std::size_t count) {
 std::string ScriptedSession::readDataToEnd() {
     std::string bytes;
     char chunk[65536];
-    while (data_ >= 0 && waitReadable(data_)) {
+    while (data_ >= 0 && waitFor(data_, POLLIN)) {
         const ssize_t n = ::recv(data_, chunk, sizeof chunk, 0);
         if (n <= 0) {
             break;
@@ -198,7 +202,7 @@ void ScriptedSession::serveRest() {
 
 void ScriptedSession::waitForClose() {
     char chunk[1024];
-    while (waitReadable(control_) && ::recv(control_, chunk, sizeof chunk, 0) > 0) {
+    while (waitFor(control_, POLLIN) && ::recv(control_, chunk, sizeof chunk, 0) > 0) {
     }
 }
 

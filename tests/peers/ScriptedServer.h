@@ -69,7 +69,8 @@ private:
     friend class ScriptedServer;
     ScriptedSession(ScriptedServer& server, int control, int index);
     ~ScriptedSession();
-    bool waitReadable(int handle);
+    // Waits until `handle` has one of the poll `events` (bounded; ends when the server stops).
+    bool waitFor(int handle, short events);
     void fail(const std::string& what);
 
     ScriptedServer& server_;
