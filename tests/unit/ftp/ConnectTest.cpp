@@ -70,9 +70,11 @@ TEST(Connecting, TriesEveryAddressOfAHostInTurn) {
 
 TEST(Connecting, NamesAHostThatDoesNotResolve) {
     auto client = ftptest::makeClient("no-such-host.invalid", "u", "p");
-    EXPECT_EQ(ftptest::errorOf([&] { client->Connect(); }),
-              cz("Nelze se připojit k serveru no-such-host.invalid:21: název nelze přeložit na "
-                 "adresu."));
+    const std::string error = ftptest::errorOf([&] { client->Connect(); });
+    // The reason depends on the resolver: no such name, or no answer at all.
+    EXPECT_EQ(error.rfind(cz("Nelze se připojit k serveru no-such-host.invalid:21: "), 0), 0u)
+        << error;
+    EXPECT_FALSE(client->Connected());
 }
 
 TEST(Connecting, ResolvesANameToTheServer) {
