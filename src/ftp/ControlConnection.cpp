@@ -16,7 +16,7 @@ void ControlConnection::refuseLineBreaks(const Text& command) {
 
 void ControlConnection::send(const Text& command, const IdleWait& wait) {
     refuseLineBreaks(command);
-    const Text line = command + "\r\n";
+    const Text line = command + "\r\n"; // RFC 959 section 4.1: a command ends with CR LF
     const auto deadline = SteadyClock::now() + wait.limits().reply;
     std::size_t sent = 0;
     while (sent < line.size()) {

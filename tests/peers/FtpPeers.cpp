@@ -194,4 +194,32 @@ std::uint16_t unusedPort(const std::string& address) {
                                        : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
 }
 
+FullListener::FullListener(const std::string& address) {
+    socklen_t length = 0;
+    sockaddr_storage bound = addressOf(address, 0, length);
+    listener_ = ::socket(bound.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t boundLength = sizeof bound;
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&bound), length) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("cannot listen on " + address);
+    }
+    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    // Fill the queue: connections that the system completes but nobody accepts.
+    for (int i = 0; i < 4; ++i) {
+        const int queued = ::socket(bound.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(queued, reinterpret_cast<const sockaddr*>(&bound), boundLength);
+        queued_.push_back(queued);
+    }
+}
+
+FullListener::~FullListener() {
+    for (const int queued : queued_) {
+        ::close(queued);
+    }
+    ::close(listener_);
+}
+
 } // namespace peers

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "peers/PeerProcess.h"
 #include "support/TempFolder.h"
@@ -52,5 +53,21 @@ private:
 
 // A port on `address` where nothing listens (it was free a moment ago).
 std::uint16_t unusedPort(const std::string& address);
+
+// A listener that never accepts and whose queue is full: a further connection to it neither
+// succeeds nor fails, like one to a host that has gone dark.
+class FullListener {
+public:
+    explicit FullListener(const std::string& address);
+    ~FullListener();
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    std::vector<int> queued_;
+    std::uint16_t port_ = 0;
+};
 
 } // namespace peers

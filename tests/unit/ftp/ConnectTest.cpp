@@ -17,6 +17,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using platform::cz;
 
 struct RefusedCase {
@@ -66,6 +67,17 @@ TEST(Connecting, TriesEveryAddressOfAHostInTurn) {
     });
     const std::string each = refusing.addresses[0].text() + cz(" – spojení odmítnuto");
     EXPECT_EQ(error, cz("Nelze se připojit k serveru twofold:21: ") + each + "; " + each + ".");
+}
+
+TEST(Connecting, AServerThatNeverAcceptsEndsAtTheConnectLimit) {
+    // A listener whose queue is full: the system drops further connection requests, so a
+    // connect neither succeeds nor fails, like one to a dead host.
+    peers::FullListener listener("127.0.0.1");
+    auto client = ftptest::makeClient("127.0.0.1:" + std::to_string(listener.port()), "u", "p");
+    client->TimeLimits.connect = 300ms;
+    EXPECT_EQ(ftptest::errorOf([&] { client->Connect(); }),
+              cz("Nelze se připojit k serveru 127.0.0.1:") + std::to_string(listener.port()) +
+                  cz(": nepřipojeno do 0,3 s."));
 }
 
 TEST(Connecting, NamesAHostThatDoesNotResolve) {
