@@ -11,6 +11,8 @@ packages=(
     fonts-dejavu-core xvfb xauth         # fonts for the offscreen platform, screenshots
     clang-format                         # the format check
     python3 python3-pyftpdlib            # the FTP server that tests and the demo run on 127.0.0.1
+    vsftpd                               # the second FTP server of the client's tests
+    lftp                                 # the real client that proves the tests' FTP proxy
     gnupg                                # gpg.exe
     unzip 7zip                           # archive readers that judge our archives
 )

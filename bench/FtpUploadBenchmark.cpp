@@ -1,0 +1,65 @@
+// Upload rate of the FTP client on loopback: one large file to pyftpdlib and to vsftpd (vsftpd
+// needs root for its local user), each read back and compared. Prints one line per server.
+//
+// usage: bench_ftp_upload [MEGABYTES]   (default 256)
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "ftp/TNMFTP.h"
+#include "peers/FtpPeers.h"
+#include "support/FileBytes.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+std::string pseudoRandom(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (char& byte : bytes) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        byte = static_cast<char>(state >> 56);
+    }
+    return bytes;
+}
+
+void measure(peers::ServerKind kind, const std::string& local, const std::string& bytes) {
+    const auto server = peers::startServer(kind, "127.0.0.1");
+    ftp::TNMFTP client;
+    client.Host = "127.0.0.1:" + std::to_string(server->port());
+    client.UserID = server->account().user;
+    client.Password = server->account().password;
+    client.Passive = true;
+    client.Connect();
+    client.Mode(ftp::MODE_BYTE);
+    const auto start = std::chrono::steady_clock::now();
+    client.Upload(local, "big.bin");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    client.Disconnect();
+    const bool same = testsupport::readBytes(server->home() + "/big.bin") == bytes;
+    const double mebibytes = static_cast<double>(bytes.size()) / (1 << 20);
+    std::printf("%-9s 127.0.0.1: %.0f MiB in %.2f s = %.0f MiB/s, %s\n", server->name(), mebibytes,
+                seconds, mebibytes / seconds, same ? "identical" : "DIFFERENT");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
+    try {
+        testsupport::TempFolder folder;
+        const std::string bytes = pseudoRandom(megabytes << 20);
+        const std::string local = folder.file("big.bin");
+        testsupport::writeBytes(local, bytes);
+        measure(peers::ServerKind::Pyftpdlib, local, bytes);
+        measure(peers::ServerKind::Vsftpd, local, bytes);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_ftp_upload: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

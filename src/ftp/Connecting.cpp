@@ -1,0 +1,55 @@
+#include "ftp/Connecting.h"
+
+#include "ftp/FtpError.h"
+
+namespace ftp {
+
+Socket connectToAddress(const SocketAddress& address, const IdleWait& wait, Text& failure) {
+    Socket socket;
+    const int error = socket.startConnect(address);
+    if (error != 0) {
+        failure = describeSocketError(error);
+        return socket;
+    }
+    PollEntry entry{&socket, kWritable};
+    const auto limit = wait.limits().connect;
+    if (!wait.until({&entry, 1}, SteadyClock::now() + limit)) {
+        failure = platform::cz("nepřipojeno do ") + secondsText(limit);
+        socket.close();
+        return socket;
+    }
+    if (const int result = socket.connectResult(); result != 0) {
+        failure = describeSocketError(result);
+        socket.close();
+    }
+    return socket;
+}
+
+Socket connectToAny(const std::vector<SocketAddress>& addresses, const Text& what,
+                    const Text& shown, const IdleWait& wait) {
+    Text failures;
+    for (const SocketAddress& address : addresses) {
+        Text failure;
+        Socket socket = connectToAddress(address, wait, failure);
+        if (socket.isOpen()) {
+            return socket;
+        }
+        // The address is worth naming when the host is a name or has several addresses.
+        const bool named = address.text() != shown || addresses.size() > 1;
+        failures += (failures.empty() ? "" : "; ") +
+                    (named ? address.text() + platform::cz(" – ") : Text()) + failure;
+    }
+    throw FtpError(platform::cz("Nelze se připojit k ") + what + " " + shown + ": " + failures +
+                   ".");
+}
+
+Socket connectToHost(const HostPort& target, const Text& what, const IdleWait& wait) {
+    const Text shown = joinHostPort(target);
+    const Resolution resolution = resolveHost(target.host, target.port);
+    if (resolution.addresses.empty()) {
+        throw FtpError(platform::cz("Nelze se připojit k ") + what + " " + shown + ": " +
+                       resolution.error + ".");
+    }
+    return connectToAny(resolution.addresses, what, shown, wait);
+}
+} // namespace ftp

@@ -1,0 +1,84 @@
+#include "ftp/PassivePort.h"
+
+#include <array>
+#include <string_view>
+
+namespace ftp {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads a decimal number of at most `maxDigits` digits at `position` and moves past it.
+std::optional<unsigned> readNumber(std::string_view text, std::size_t& position,
+                                   std::size_t maxDigits) {
+    const std::size_t start = position;
+    unsigned value = 0;
+    while (position < text.size() && isDigit(text[position]) && position - start < maxDigits) {
+        value = value * 10 + static_cast<unsigned>(text[position] - '0');
+        ++position;
+    }
+    if (position == start || (position < text.size() && isDigit(text[position]))) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<std::uint16_t> portOfPasvReply(const FtpReply& reply) {
+    if (reply.code != 227) {
+        return std::nullopt;
+    }
+    const Text text = reply.lastText();
+    std::size_t position = 0;
+    while (position < text.size() && !isDigit(text[position])) {
+        ++position;
+    }
+    std::array<unsigned, 6> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) {
+            if (position >= text.size() || text[position] != ',') {
+                return std::nullopt;
+            }
+            ++position;
+        }
+        const auto number = readNumber(text, position, 3);
+        if (!number || *number > 255) {
+            return std::nullopt;
+        }
+        numbers[i] = *number;
+    }
+    const unsigned port = numbers[4] * 256 + numbers[5];
+    if (port == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(port);
+}
+
+std::optional<std::uint16_t> portOfEpsvReply(const FtpReply& reply) {
+    if (reply.code != 229) {
+        return std::nullopt;
+    }
+    const Text text = reply.lastText();
+    const std::size_t open = text.find('(');
+    if (open == std::string_view::npos || open + 4 >= text.size()) {
+        return std::nullopt;
+    }
+    const char delimiter = text[open + 1];
+    if (delimiter < '!' || delimiter > '~' || isDigit(delimiter) || text[open + 2] != delimiter ||
+        text[open + 3] != delimiter) {
+        return std::nullopt;
+    }
+    std::size_t position = open + 4;
+    const auto port = readNumber(text, position, 5);
+    if (!port || *port < 1 || *port > 65535 || position + 1 >= text.size() ||
+        text[position] != delimiter || text[position + 1] != ')') {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(*port);
+}
+
+} // namespace ftp

@@ -1,0 +1,259 @@
+#include "ftp/TNMFTP.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ftp/Connecting.h"
+#include "ftp/ControlConnection.h"
+#include "ftp/HostPort.h"
+
+namespace ftp {
+
+namespace {
+
+using platform::cz;
+
+// A port property as the system holds it (an integer) checked for TCP: 1 to 65535.
+std::optional<std::uint16_t> tcpPort(int value) {
+    if (value < 1 || value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// The target of a connection: `server` with its own port, else with `port`.
+HostPort targetOf(const Text& server, int port, const Text& what) {
+    if (server.empty()) {
+        throw FtpError(cz("Není zadána adresa ") + what + ".");
+    }
+    auto target = splitHostPort(server, 0);
+    if (!target) {
+        throw FtpError(cz("Adresa ") + what + " \"" + server + cz("\" není platná."));
+    }
+    if (target->port == 0) {
+        const auto defaultPort = tcpPort(port);
+        if (!defaultPort) {
+            throw FtpError(cz("Port ") + what + " " + std::to_string(port) + cz(" není platný."));
+        }
+        target->port = *defaultPort;
+    }
+    return *target;
+}
+
+} // namespace
+
+TNMFTP::TNMFTP() : wait_(TimeLimits, OnIdle) {}
+
+TNMFTP::~TNMFTP() = default;
+
+void TNMFTP::Connect() {
+    guarded([&] {
+        const Settings wanted = currentSettings();
+        if (control_) {
+            if (wanted == connectedWith_ && stillAnswers()) {
+                return;
+            }
+            Disconnect();
+        }
+        try {
+            open(wanted);
+        } catch (...) {
+            drop();
+            throw;
+        }
+        connectedWith_ = wanted;
+    });
+}
+
+void TNMFTP::Mode(int mode) {
+    guarded([&] {
+        if (mode != MODE_BYTE) {
+            fail(cz("Režim přenosu ") + std::to_string(mode) + cz(" klient nepodporuje."));
+        }
+        // RFC 959 section 3.1.1.4: the local type with a byte size of 8 is an exact copy of the
+        // bytes, and so is the image type (section 3.1.1.3) on every machine of 8-bit bytes.
+        FtpReply reply = command("TYPE L 8");
+        if (reply.code == 500 || reply.code == 501 || reply.code == 504) {
+            reply = command("TYPE I");
+        }
+        if (reply.kind() != 2) {
+            fail(cz("Server odmítl binární režim přenosu: ") + shown(reply));
+        }
+    });
+}
+
+bool TNMFTP::Connected() {
+    if (control_ && control_->socket().peerHasClosed()) {
+        drop();
+    }
+    return control_ != nullptr;
+}
+
+std::optional<std::int64_t> TNMFTP::Size(const Text& remoteName) {
+    std::optional<std::int64_t> size;
+    guarded([&] {
+        // RFC 3659 section 4: "213 <size>", the size in the current transfer type.
+        const FtpReply reply = command("SIZE " + remoteName);
+        if (reply.code != 213) {
+            return;
+        }
+        Text digits = reply.lastText();
+        digits.erase(0, digits.find_first_not_of(' '));
+        digits.erase(digits.find_last_not_of(' ') + 1);
+        constexpr std::size_t kMaxDigits = 18; // fits an int64
+        if (!digits.empty() && digits.size() <= kMaxDigits &&
+            std::all_of(digits.begin(), digits.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            size = std::stoll(digits);
+        }
+    });
+    return size;
+}
+
+void TNMFTP::Disconnect() {
+    if (!control_) {
+        return;
+    }
+    try {
+        // RFC 959 section 4.1.1: QUIT; the server answers 221 and closes.
+        control_->send("QUIT", wait_);
+        control_->readFinalReply(wait_, TimeLimits.reply);
+    } catch (const FtpError&) {
+        // The connection goes away in any case.
+    }
+    drop();
+}
+
+TNMFTP::Settings TNMFTP::currentSettings() const {
+    Settings settings{Host, UserID, Password, {}, {}, {}, Port, 0, false, FirewallType};
+    if (!Proxy.empty()) {
+        settings.proxy = Proxy;
+        settings.proxyPort = ProxyPort;
+        settings.proxyLogin = FWAuthenticate;
+        if (FWAuthenticate) {
+            settings.proxyUser = FWUserID;
+            settings.proxyPassword = FWPassword;
+        }
+    }
+    return settings;
+}
+
+bool TNMFTP::stillAnswers() {
+    try {
+        return command("NOOP").kind() == 2; // RFC 959 section 4.1.3
+    } catch (const FtpError&) {
+        drop();
+        return false;
+    }
+}
+
+void TNMFTP::open(const Settings& settings) {
+    const HostPort server = targetOf(settings.host, settings.port, cz("FTP serveru"));
+    if (settings.proxy.empty()) {
+        connectControl(connectToHost(server, cz("serveru"), wait_));
+        greet(cz("Server"));
+    } else {
+        const HostPort proxy = targetOf(settings.proxy, settings.proxyPort, cz("proxy serveru"));
+        connectControl(connectToHost(proxy, cz("proxy serveru"), wait_));
+        greet(cz("Proxy server"));
+        if (settings.proxyLogin) {
+            logIn(settings.proxyUser, settings.proxyPassword, cz("Proxy server"));
+        }
+        // The proxy is told the server as the settings hold it; a port that only the Port
+        // property gives is added.
+        const bool portInName = splitHostPort(settings.host, 0)->port != 0;
+        const Text name = portInName || server.port == 21 ? settings.host : joinHostPort(server);
+        const FtpReply reply = command("OPEN " + name);
+        if (reply.kind() != 2 && reply.kind() != 3) {
+            fail(cz("Proxy server nemůže otevřít spojení se serverem ") + name + ": " +
+                 shown(reply));
+        }
+    }
+    logIn(settings.user, settings.password, cz("Server"));
+}
+
+void TNMFTP::connectControl(Socket socket) {
+    serverAddress_ = socket.peerAddress();
+    control_ = std::make_unique<ControlConnection>(
+        std::move(socket), [this](const Text& text) { return withoutPasswords(text); });
+    if (!serverAddress_) {
+        fail(cz("Adresu serveru nelze zjistit ze spojení."));
+    }
+}
+
+void TNMFTP::greet(const Text& peer) {
+    // RFC 959 section 5.4: the greeting is 220, or 120 ("ready in nnn minutes") before it.
+    const FtpReply reply = control_->readFinalReply(wait_, TimeLimits.reply);
+    if (reply.code != 220) {
+        fail(peer + cz(" odmítl spojení: ") + shown(reply));
+    }
+}
+
+void TNMFTP::logIn(const Text& user, const Text& password, const Text& peer) {
+    // RFC 959 section 5.4, USER and PASS: 230 logs in; 331 asks for the password; 332 asks for
+    // an account, which this client does not offer; everything else refuses.
+    FtpReply reply = command("USER " + user);
+    if (reply.code == 331) {
+        reply = command("PASS " + password);
+        if (reply.code == 202) {
+            return; // the password was superfluous
+        }
+    }
+    if (reply.code == 230) {
+        return;
+    }
+    if (reply.code == 332) {
+        fail(peer + cz(" vyžaduje k přihlášení účet (ACCT), který klient nepodporuje: ") +
+             shown(reply));
+    }
+    fail(peer + cz(" odmítl přihlášení: ") + shown(reply));
+}
+
+ControlConnection& TNMFTP::control() {
+    if (!Connected()) {
+        fail(cz("Klient není připojen k FTP serveru."));
+    }
+    return *control_;
+}
+
+FtpReply TNMFTP::command(const Text& line) {
+    ControlConnection& connection = control();
+    connection.send(line, wait_);
+    return connection.readFinalReply(wait_, TimeLimits.reply);
+}
+
+Text TNMFTP::shown(const FtpReply& reply) const {
+    return withoutPasswords(reply.summary());
+}
+
+Text TNMFTP::withoutPasswords(Text text) const {
+    for (const Text* secret : {&Password, &FWPassword}) {
+        for (std::size_t at = secret->empty() ? Text::npos : text.find(*secret); at != Text::npos;
+             at = text.find(*secret, at + 4)) {
+            text.replace(at, secret->size(), "****");
+        }
+    }
+    return text;
+}
+
+void TNMFTP::fail(const Text& error) {
+    throw FtpError(error);
+}
+
+void TNMFTP::drop() {
+    control_.reset();
+    serverAddress_.reset();
+}
+
+void TNMFTP::guarded(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const FtpError&) {
+        if (control_ && control_->broken()) {
+            drop();
+        }
+        throw;
+    }
+}
+
+} // namespace ftp

@@ -1,0 +1,214 @@
+// TNMFTP::Upload: one file through one passive data connection (RFC 959 section 3.2 and 4.1.3
+// for STOR; RFC 2428 for EPSV).
+//
+// The bytes go out while the client also listens on the control connection, so that a final
+// reply that arrives while data are still being sent ends the upload at once. After the last
+// byte the client shuts down its sending side and lets the server close the connection: a plain
+// close with bytes still unread on our side could end in a reset that costs the file its tail on
+// the server. Only the server's final 226 or 250 makes the upload a success.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ftp/Connecting.h"
+#include "ftp/ControlConnection.h"
+#include "ftp/PassivePort.h"
+#include "ftp/TNMFTP.h"
+#include "platform/FileHandle.h"
+#include "platform/FileInfo.h"
+
+namespace ftp {
+
+namespace {
+
+using platform::cz;
+
+// Large enough that a loopback or LAN transfer is not slowed by the poll per chunk.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+bool confirmsStore(const FtpReply& reply) {
+    return reply.code == 226 || reply.code == 250;
+}
+
+class OpenFile {
+public:
+    explicit OpenFile(platform::FileHandle handle) : handle_(handle) {}
+    ~OpenFile() {
+        if (handle_ != platform::kNoFileHandle) {
+            platform::closeFile(handle_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    platform::FileHandle handle() const { return handle_; }
+
+private:
+    platform::FileHandle handle_;
+};
+
+} // namespace
+
+void TNMFTP::Upload(const Text& localPath, const Text& remoteName) {
+    guarded([&] {
+        bytesSent_ = 0;
+        control();
+        if (!Passive) {
+            fail(cz("Klient umí jen pasivní datová spojení: Passive musí být zapnuto."));
+        }
+        const Text store = "STOR " + remoteName;
+        ControlConnection::refuseLineBreaks(store);
+        const OpenFile file(platform::openFileForReading(localPath));
+        const auto info = platform::fileInfo(file.handle());
+        if (file.handle() == platform::kNoFileHandle || !info ||
+            info->type != platform::FileType::Regular) {
+            fail(cz("Soubor ") + localPath + cz(" nelze otevřít pro čtení."));
+        }
+        Socket data = openDataConnection();
+        try {
+            control_->send(store, wait_);
+            const FtpReply reply = control_->readReply(wait_, TimeLimits.reply);
+            if (reply.kind() != 1) {
+                fail(cz("Server odmítl uložit soubor ") + remoteName + ": " + shown(reply));
+            }
+            if (send(data, file.handle(), info->size, localPath)) {
+                awaitConfirmation(data, remoteName);
+            }
+        } catch (...) {
+            data.abort(); // never let a cut upload look like a whole file to the server
+            throw;
+        }
+    });
+}
+
+Socket TNMFTP::openDataConnection() {
+    // RFC 2428 section 3: EPSV names only a port, and works for both families; PASV (RFC 959
+    // section 4.1.2) can name only an IPv4 address, but every IPv4 server knows it.
+    const bool ipv6 = serverAddress_->isIpv6();
+    const FtpReply reply = command(ipv6 ? "EPSV" : "PASV");
+    const auto port = ipv6 ? portOfEpsvReply(reply) : portOfPasvReply(reply);
+    if (!port) {
+        fail(cz("Server nenabídl pasivní datové spojení: ") + shown(reply));
+    }
+    // The data connection goes to the control connection's own peer, whatever address the
+    // reply names.
+    const SocketAddress address = serverAddress_->withPort(*port);
+    Text failure;
+    Socket data = connectToAddress(address, wait_, failure);
+    if (!data.isOpen()) {
+        fail(cz("Nelze otevřít datové spojení na ") + address.text() + ": " + failure + ".");
+    }
+    return data;
+}
+
+bool TNMFTP::send(Socket& data, platform::FileHandle file, std::int64_t fileSize,
+                  const Text& localPath) {
+    std::vector<char> buffer(kChunkBytes);
+    std::size_t filled = 0;
+    std::size_t offset = 0;
+    std::int64_t read = 0;
+    auto lastProgress = SteadyClock::now();
+    for (;;) {
+        if (offset == filled) {
+            filled = platform::readFile(file, buffer.data(), buffer.size());
+            offset = 0;
+            read += static_cast<std::int64_t>(filled);
+            if (filled == 0) {
+                if (read >= fileSize) {
+                    return true;
+                }
+                data.abort();
+                fail(cz("Soubor ") + localPath + cz(" se nepodařilo přečíst celý (přečteno ") +
+                     std::to_string(read) + " z " + std::to_string(fileSize) + cz(" bajtů).") +
+                     settleAfterCut());
+            }
+        }
+        std::array<PollEntry, 2> entries{PollEntry{&control_->socket(), kReadable},
+                                         PollEntry{&data, kWritable}};
+        const auto reply = replyDuringTransfer(entries, lastProgress + TimeLimits.stalledTransfer);
+        if (reply && reply->kind() != 1) {
+            if (confirmsStore(*reply)) {
+                // The server ended the transfer itself and calls it good: the byte count tells
+                // whether the whole file went out.
+                data.close();
+                return false;
+            }
+            data.abort();
+            fail(cz("Server přerušil přenos po ") + std::to_string(bytesSent_) + cz(" bajtech: ") +
+                 shown(*reply));
+        }
+        if (entries[1].ready) {
+            const Socket::Transfer sent = data.send(buffer.data() + offset, filled - offset);
+            if (sent.error != 0) {
+                data.abort();
+                fail(cz("Datové spojení se přerušilo po ") + std::to_string(bytesSent_) +
+                     cz(" bajtech: ") + describeSocketError(sent.error) + "." + settleAfterCut());
+            }
+            if (sent.bytes > 0) {
+                offset += sent.bytes;
+                bytesSent_ += static_cast<std::int64_t>(sent.bytes);
+                lastProgress = SteadyClock::now();
+            }
+        }
+        if (SteadyClock::now() >= lastProgress + TimeLimits.stalledTransfer) {
+            data.abort();
+            fail(cz("Přenos se zastavil: server nepřijal žádná data po dobu ") +
+                 secondsText(TimeLimits.stalledTransfer) + cz(" (odesláno ") +
+                 std::to_string(bytesSent_) + cz(" bajtů).") + settleAfterCut());
+        }
+    }
+}
+
+void TNMFTP::awaitConfirmation(Socket& data, const Text& remoteName) {
+    data.shutdownSending();
+    const auto deadline = SteadyClock::now() + TimeLimits.finalReply;
+    for (;;) {
+        std::array<PollEntry, 2> entries{PollEntry{&control_->socket(), kReadable},
+                                         PollEntry{&data, kReadable}};
+        const auto reply =
+            replyDuringTransfer(std::span(entries).first(data.isOpen() ? 2 : 1), deadline);
+        if (reply && reply->kind() != 1) {
+            data.close();
+            if (!confirmsStore(*reply)) {
+                fail(cz("Server nepřijal soubor ") + remoteName + ": " + shown(*reply));
+            }
+            return;
+        }
+        if (data.isOpen() && entries[1].ready) {
+            // Nothing is expected from the server here; its end of the stream is.
+            std::array<char, 4096> ignored{};
+            const Socket::Transfer received = data.receive(ignored.data(), ignored.size());
+            if (received.ended || received.error != 0) {
+                data.close();
+            }
+        }
+        if (SteadyClock::now() >= deadline) {
+            data.abort();
+            drop(); // its reply may still come: commands and replies would no longer match
+            fail(cz("Server nepotvrdil přijetí souboru ") + remoteName + cz(" do ") +
+                 secondsText(TimeLimits.finalReply) + ".");
+        }
+    }
+}
+
+std::optional<FtpReply> TNMFTP::replyDuringTransfer(std::span<PollEntry> entries,
+                                                    SteadyClock::time_point deadline) {
+    if (auto reply = control_->bufferedReply()) {
+        return reply;
+    }
+    wait_.until(entries, deadline);
+    return entries[0].ready ? control_->receiveAvailable() : std::nullopt;
+}
+
+Text TNMFTP::settleAfterCut() {
+    // The server answers a cut data connection with its final reply; read it, so that the
+    // control connection stays in step for the next command. Without it the connection is
+    // broken, and the failing operation drops it.
+    try {
+        return cz(" Server: ") + shown(control_->readFinalReply(wait_, TimeLimits.reply));
+    } catch (const FtpError&) {
+        return {};
+    }
+}
+
+} // namespace ftp

@@ -1,0 +1,225 @@
+#include "peers/FtpPeers.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <filesystem>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <regex>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace peers {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPeersDir = SENDER_PEERS_DIR;
+
+// A socket address for a numeric loopback address and a port.
+sockaddr_storage addressOf(const std::string& address, std::uint16_t port, socklen_t& length) {
+    sockaddr_storage storage{};
+    if (address.find(':') != std::string::npos) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        ::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr);
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        ::inet_pton(AF_INET, address.c_str(), &v4->sin_addr);
+        length = sizeof(sockaddr_in);
+    }
+    return storage;
+}
+
+bool accepting(const std::string& address, std::uint16_t port) {
+    socklen_t length = 0;
+    const sockaddr_storage target = addressOf(address, port, length);
+    const int probe = ::socket(target.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&target), length) == 0;
+    ::close(probe);
+    return connected;
+}
+
+// Runs a program to its end within `seconds`; its exit status, or -1.
+int runToEnd(const std::vector<std::string>& arguments, const std::string& logPath,
+             double seconds) {
+    PeerProcess process(arguments, logPath);
+    return waitFor([&] { return !process.running(); }, seconds) ? process.exitStatus() : -1;
+}
+
+class Pyftpdlib : public FtpServer {
+public:
+    explicit Pyftpdlib(const std::string& address) {
+        fs::create_directory(home());
+        const std::string log = folder_.file("server.log");
+        process_ = std::make_unique<PeerProcess>(
+            std::vector<std::string>{kPython, "-m", "pyftpdlib", "-i", address, "-p", "0", "-w",
+                                     "-d", home(), "-u", account_.user, "-P", account_.password},
+            log);
+        // pyftpdlib logs ">>> starting FTP server on ADDRESS:PORT, pid=N <<<".
+        const std::regex started(R"(starting FTP server on .*:(\d+), pid)");
+        std::smatch match;
+        const bool up = waitFor(
+            [&] {
+                const std::string text = fileText(log);
+                if (std::regex_search(text, match, started)) {
+                    port_ = static_cast<std::uint16_t>(std::stoi(match[1]));
+                    return true;
+                }
+                return !process_->running();
+            },
+            10.0);
+        if (!up || port_ == 0) {
+            throw std::runtime_error("pyftpdlib did not start: " + fileText(log));
+        }
+    }
+    std::uint16_t port() const override { return port_; }
+    const Account& account() const override { return account_; }
+    std::string home() const override { return folder_.file("home"); }
+    const char* name() const override { return "pyftpdlib"; }
+
+private:
+    testsupport::TempFolder folder_;
+    Account account_{"tester", "secret-py-1"};
+    std::unique_ptr<PeerProcess> process_;
+    std::uint16_t port_ = 0;
+};
+
+class Vsftpd : public FtpServer {
+public:
+    explicit Vsftpd(const std::string& address) {
+        if (::geteuid() != 0) {
+            throw std::runtime_error("the vsftpd tests run as root (they add a local user)");
+        }
+        if (runToEnd({"/bin/bash", kPeersDir + "/vsftpd/setup.sh"}, folder_.file("setup.log"),
+                     30.0) != 0) {
+            throw std::runtime_error("vsftpd set-up failed: " +
+                                     fileText(folder_.file("setup.log")));
+        }
+        // The sessions run as the local user: it must reach and own its folder.
+        ::chmod(folder_.path().c_str(), 0755);
+        fs::create_directory(home());
+        const passwd* user = ::getpwnam(account_.user.c_str());
+        if (!user || ::chown(home().c_str(), user->pw_uid, user->pw_gid) != 0) {
+            throw std::runtime_error("cannot give the vsftpd user its folder");
+        }
+        const bool ipv6 = address.find(':') != std::string::npos;
+        const std::string listen =
+            ipv6 ? "-olisten_address6=" + address : "-olisten_address=" + address;
+        // vsftpd refuses a configuration file that root does not own: use a copy of our own.
+        const std::string configuration = folder_.file("vsftpd.conf");
+        fs::copy_file(kPeersDir + "/vsftpd/vsftpd-test.conf", configuration);
+        // vsftpd cannot take port 0: take a free one, and another when someone was faster.
+        for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
+            const std::uint16_t port = unusedPort(address);
+            const std::string errors = folder_.file("vsftpd.err");
+            process_ = std::make_unique<PeerProcess>(
+                std::vector<std::string>{
+                    "/usr/sbin/vsftpd", configuration, ipv6 ? "-olisten=NO" : "-olisten=YES",
+                    ipv6 ? "-olisten_ipv6=YES" : "-olisten_ipv6=NO", listen,
+                    "-olisten_port=" + std::to_string(port), "-olocal_root=" + home(),
+                    "-ovsftpd_log_file=" + folder_.file("vsftpd.log")},
+                errors);
+            if (waitFor([&] { return accepting(address, port) || !process_->running(); }, 10.0) &&
+                process_->running()) {
+                port_ = port;
+            }
+        }
+        if (port_ == 0) {
+            throw std::runtime_error("vsftpd did not start: " +
+                                     fileText(folder_.file("vsftpd.err")));
+        }
+    }
+    std::uint16_t port() const override { return port_; }
+    const Account& account() const override { return account_; }
+    std::string home() const override { return folder_.file("home"); }
+    const char* name() const override { return "vsftpd"; }
+
+private:
+    testsupport::TempFolder folder_;
+    Account account_{"ftptest", "secret-vs-1"};
+    std::unique_ptr<PeerProcess> process_;
+    std::uint16_t port_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<FtpServer> startServer(ServerKind kind, const std::string& address) {
+    if (kind == ServerKind::Pyftpdlib) {
+        return std::make_unique<Pyftpdlib>(address);
+    }
+    return std::make_unique<Vsftpd>(address);
+}
+
+OpenProxy::OpenProxy(const std::string& address, std::optional<Account> login) {
+    const std::string portFile = folder_.file("port");
+    std::vector<std::string> arguments{kPython, kPeersDir + "/open_proxy.py", address, portFile};
+    if (login) {
+        arguments.push_back(login->user);
+        arguments.push_back(login->password);
+    }
+    process_ = std::make_unique<PeerProcess>(arguments, folder_.file("proxy.log"));
+    if (!waitFor([&] { return !fileText(portFile).empty() || !process_->running(); }, 10.0) ||
+        fileText(portFile).empty()) {
+        throw std::runtime_error("the proxy did not start: " + log());
+    }
+    port_ = static_cast<std::uint16_t>(std::stoi(fileText(portFile)));
+}
+
+std::string OpenProxy::log() const {
+    return fileText(folder_.file("proxy.log"));
+}
+
+std::uint16_t unusedPort(const std::string& address) {
+    socklen_t length = 0;
+    const sockaddr_storage any = addressOf(address, 0, length);
+    const int probe = ::socket(any.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage bound{};
+    socklen_t boundLength = sizeof bound;
+    if (::bind(probe, reinterpret_cast<const sockaddr*>(&any), length) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
+        ::close(probe);
+        throw std::runtime_error("no free port on " + address);
+    }
+    ::close(probe);
+    return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+}
+
+FullListener::FullListener(const std::string& address) {
+    socklen_t length = 0;
+    sockaddr_storage bound = addressOf(address, 0, length);
+    listener_ = ::socket(bound.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t boundLength = sizeof bound;
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&bound), length) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("cannot listen on " + address);
+    }
+    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    // Fill the queue: connections that the system completes but nobody accepts.
+    for (int i = 0; i < 4; ++i) {
+        const int queued = ::socket(bound.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(queued, reinterpret_cast<const sockaddr*>(&bound), boundLength);
+        queued_.push_back(queued);
+    }
+}
+
+FullListener::~FullListener() {
+    for (const int queued : queued_) {
+        ::close(queued);
+    }
+    ::close(listener_);
+}
+
+} // namespace peers

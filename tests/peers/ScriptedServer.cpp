@@ -1,0 +1,267 @@
+#include "peers/ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace peers {
+
+namespace {
+
+constexpr int kSliceMs = 20;
+
+int listenOn(const std::string& address, std::uint16_t& port) {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (address.find(':') != std::string::npos) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        v6->sin6_family = AF_INET6;
+        ::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr);
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+        v4->sin_family = AF_INET;
+        ::inet_pton(AF_INET, address.c_str(), &v4->sin_addr);
+        length = sizeof(sockaddr_in);
+    }
+    const int handle = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::bind(handle, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
+        ::listen(handle, 4) != 0 ||
+        ::getsockname(handle, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+        ::close(handle);
+        throw std::runtime_error("the scripted server cannot listen on " + address);
+    }
+    port =
+        ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                            : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    return handle;
+}
+
+void closeHandle(int& handle) {
+    if (handle >= 0) {
+        ::close(handle);
+        handle = -1;
+    }
+}
+
+} // namespace
+
+ScriptedSession::ScriptedSession(ScriptedServer& server, int control, int index)
+    : server_(server), control_(control), index_(index) {}
+
+ScriptedSession::~ScriptedSession() {
+    closeHandle(data_);
+    closeHandle(dataListener_);
+    closeHandle(control_);
+}
+
+bool ScriptedSession::stopping() const {
+    return server_.stopping_;
+}
+
+bool ScriptedSession::waitFor(int handle, short events) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
+    while (!stopping() && std::chrono::steady_clock::now() < deadline) {
+        pollfd entry{handle, events, 0};
+        if (::poll(&entry, 1, kSliceMs) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScriptedSession::fail(const std::string& what) {
+    server_.record(server_.failures_, "session " + std::to_string(index_) + ": " + what);
+}
+
+void ScriptedSession::send(const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(control_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
+                   !waitFor(control_, POLLOUT)) {
+            return; // the client has gone or stopped reading; the test judges what it saw
+        }
+    }
+}
+
+std::string ScriptedSession::command() {
+    for (;;) {
+        if (const std::size_t end = pending_.find("\r\n"); end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 2);
+            server_.record(server_.commands_, line);
+            return line;
+        }
+        if (!waitFor(control_, POLLIN)) {
+            return {};
+        }
+        char chunk[1024];
+        const ssize_t n = ::recv(control_, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            return {};
+        }
+        pending_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+void ScriptedSession::expect(const std::string& prefix, const std::string& replyLine) {
+    const std::string line = command();
+    if (line.rfind(prefix, 0) != 0) {
+        fail("expected \"" + prefix + "\", got \"" + line + "\"");
+    }
+    reply(replyLine);
+}
+
+void ScriptedSession::logIn() {
+    reply("220 Scripted server ready.");
+    expect("USER ", "331 Password required.");
+    expect("PASS ", "230 Logged in.");
+}
+
+std::uint16_t ScriptedSession::listenForData() {
+    closeHandle(dataListener_);
+    std::uint16_t port = 0;
+    dataListener_ = listenOn(server_.address_, port);
+    return port;
+}
+
+std::string ScriptedSession::pasvReply(std::uint16_t port, const std::string& address) const {
+    return "227 Entering Passive Mode (" + address + "," + std::to_string(port / 256) + "," +
+           std::to_string(port % 256) + ").";
+}
+
+std::string ScriptedSession::epsvReply(std::uint16_t port) const {
+    return "229 Entering Extended Passive Mode (|||" + std::to_string(port) + "|)";
+}
+
+bool ScriptedSession::acceptData() {
+    if (dataListener_ < 0 || !waitFor(dataListener_, POLLIN)) {
+        fail("no data connection came");
+        return false;
+    }
+    data_ = ::accept4(dataListener_, nullptr, nullptr, SOCK_CLOEXEC);
+    return data_ >= 0;
+}
+
+void ScriptedSession::sendData(const std::string& bytes) {
+    if (data_ >= 0) {
+        ::send(data_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+}
+
+std::size_t ScriptedSession::readData(std::size_t count) {
+    std::size_t received = 0;
+    char chunk[65536];
+    while (received < count && data_ >= 0 && waitFor(data_, POLLIN)) {
+        const std::size_t want = std::min(sizeof chunk, count - received);
+        const ssize_t n = ::recv(data_, chunk, want, 0);
+        if (n <= 0) {
+            break;
+        }
+        received += static_cast<std::size_t>(n);
+    }
+    return received;
+}
+
+std::string ScriptedSession::readDataToEnd() {
+    std::string bytes;
+    char chunk[65536];
+    while (data_ >= 0 && waitFor(data_, POLLIN)) {
+        const ssize_t n = ::recv(data_, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            break;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+void ScriptedSession::closeData() {
+    closeHandle(data_);
+}
+
+void ScriptedSession::serveRest() {
+    for (std::string line = command(); !line.empty(); line = command()) {
+        if (line == "QUIT") {
+            reply("221 Bye.");
+            return;
+        }
+        reply("200 Ok.");
+    }
+}
+
+void ScriptedSession::waitForClose() {
+    char chunk[1024];
+    while (waitFor(control_, POLLIN) && ::recv(control_, chunk, sizeof chunk, 0) > 0) {
+    }
+}
+
+void ScriptedSession::pause(int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!stopping() && std::chrono::steady_clock::now() < until) {
+        ::poll(nullptr, 0, kSliceMs);
+    }
+}
+
+ScriptedServer::ScriptedServer(const std::string& address, Script script)
+    : address_(address), script_(std::move(script)) {
+    listener_ = listenOn(address_, port_);
+    thread_ = std::thread([this] { run(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+    stopping_ = true;
+    thread_.join();
+    closeHandle(listener_);
+}
+
+std::string ScriptedServer::hostWithPort() const {
+    const bool ipv6 = address_.find(':') != std::string::npos;
+    return (ipv6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
+}
+
+void ScriptedServer::run() {
+    while (!stopping_) {
+        pollfd entry{listener_, POLLIN, 0};
+        if (::poll(&entry, 1, kSliceMs) <= 0) {
+            continue;
+        }
+        const int control = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (control < 0) {
+            continue;
+        }
+        ScriptedSession session(*this, control, sessions_++);
+        try {
+            script_(session);
+        } catch (const std::exception& error) {
+            session.fail(std::string("the script threw: ") + error.what());
+        }
+    }
+}
+
+void ScriptedServer::record(std::vector<std::string>& list, const std::string& entry) {
+    const std::lock_guard lock(mutex_);
+    list.push_back(entry);
+}
+
+std::vector<std::string> ScriptedServer::commands() const {
+    const std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+std::vector<std::string> ScriptedServer::failures() const {
+    const std::lock_guard lock(mutex_);
+    return failures_;
+}
+
+} // namespace peers
