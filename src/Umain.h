@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include "ftp/TNMFTP.h"
 #include "platform/Application.h"
 #include "platform/OpenDialog.h"
 #include "platform/Text.h"
@@ -43,7 +44,10 @@ public:
                     std::vector<Text> arguments = platform::application().Arguments());
     ~TForm1() override;
 
-    // Components, in the order of the form's design (the FTP client joins with the upload stage).
+    // Components, in the order of the form's design.
+    // The FTP client, with the design's settings (port 21, the OPEN-style proxy); while it waits
+    // it lets the window repaint and handle input.
+    ftp::TNMFTP NMFTP;
     QPushButton* ButtonStart;
     QListWidget* ListFiles;
     QPushButton* ButtonAddFiles;
@@ -132,6 +136,20 @@ public:
     // files.
     static Text DatedName();
 
+    // The upload (UmainUpload.cpp). None shows anything; the run turns the results into its
+    // messages.
+    // Sets NMFTP from the settings (passwords decoded; the proxy only when Proxy is on, else a
+    // direct connection), connects, logs in and sets the binary transfer type. False with the
+    // client's error text in `errorText` when that fails. A ProxyPort that is no whole number
+    // throws platform::Exception, which ends the run.
+    bool ConfigureFtpClient(Text& errorText);
+    // Stores the file at `archivePath` on the server under its file-name part, which goes to
+    // `remoteName` first. False when the client is not connected or the upload failed.
+    bool UploadFile(const Text& archivePath, Text& remoteName);
+    // 1 when the upload wrote exactly `archiveSize` bytes and the server, asked for the stored
+    // size of `remoteName`, does not name another one; 2 otherwise. Logs the numbers.
+    int VerifyUploadSize(const Text& remoteName, std::int32_t archiveSize);
+
     // Disposal of the sources after a verified upload (UmainDisposal.cpp). Both work on the
     // listed files in list order, but touch only those that went into the archive whole and are
     // unchanged since (PackedFiles); every other file stays where it is, with a log line naming
@@ -168,7 +186,8 @@ private:
     void showStatus(const Text& text);
     // Ends a run with a failure: the message in the log, in a box unless unattended, the
     // caption put back, and an unattended program asked to terminate.
-    void stopRun(const Text& message, const Text& savedCaption);
+    // With `boxFirst` the box is shown before the line is logged.
+    void stopRun(const Text& message, const Text& savedCaption, bool boxFirst = false);
     // True when `path` may be deleted or moved: it went into the archive whole and is unchanged
     // since. Otherwise logs why it stays.
     bool disposable(const Text& path);
