@@ -252,7 +252,8 @@ std::uint32_t TZip::ReadSource(std::uint8_t* buffer, std::uint32_t n) {
         std::memcpy(buffer, srcMemory + srcMemoryPos, delivered);
         srcMemoryPos += delivered;
     } else if (srcHandle != kNoFileHandle) {
-        delivered = static_cast<std::uint32_t>(platform::readFile(srcHandle, buffer, wanted));
+        delivered =
+            static_cast<std::uint32_t>(platform::readFile(srcHandle, buffer, wanted).value_or(0));
     } else {
         outputError = ZipErrState;
         return 0;
