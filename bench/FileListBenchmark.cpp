@@ -2,7 +2,8 @@
 // SaveFileList and loads it into a fresh main window with LoadFileList, in a temporary program
 // folder on Qt's offscreen platform. Prints the seconds of each, per count (default 1000 and
 // 10000). With --damaged it also times the load and save of a Settings.ini whose
-// PocetSouboru holds 2147483647 while only two File keys exist.
+// PocetSouboru holds 2147483647 while only two File keys exist, and the next load of what that
+// save stored.
 
 #include <chrono>
 #include <cstdio>
@@ -60,9 +61,14 @@ void timeDamagedCount() {
     start = Clock::now();
     form.SaveFileList();
     const double save = secondsSince(start);
-    std::printf("damaged count: load %8.3f s (%d items), save %8.3f s, Settings.ini %zu bytes\n",
+    TForm1 again(nullptr, {});
+    start = Clock::now();
+    again.LoadFileList();
+    const double reload = secondsSince(start);
+    std::printf("damaged count: load %8.3f s (%d items), save %8.3f s, Settings.ini %zu bytes, "
+                "load again %8.3f s\n",
                 load, form.ListFiles->count(), save,
-                testsupport::readBytes(programFolder.file("Settings.ini")).size());
+                testsupport::readBytes(programFolder.file("Settings.ini")).size(), reload);
     platform::setProgramFolderForTesting("");
 }
 
