@@ -93,5 +93,14 @@ inline Injected next(FileOperation operation) {
     return armed ? countCall(operation) : Injected{};
 }
 
+// Counts one call of `operation`; true, with errno set, when the test chose it to fail.
+inline bool fails(FileOperation operation) {
+    const Injected fault = next(operation);
+    if (fault.error != 0) {
+        errno = fault.error;
+    }
+    return fault.error != 0;
+}
+
 } // namespace faults
 } // namespace platform

@@ -15,8 +15,7 @@ namespace {
 // Opens `path` without waiting (a named pipe would wait for its other end) and keeps the handle
 // only when it is a regular file; then the handle blocks again as usual.
 FileHandle openRegular(const Text& path, int flags, mode_t mode) {
-    if (const auto fault = faults::next(FileOperation::Open); fault.error != 0) {
-        errno = fault.error;
+    if (faults::fails(FileOperation::Open)) {
         return kNoFileHandle;
     }
     const int fd = ::open(toUtf8(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
@@ -41,6 +40,15 @@ FileHandle openRegular(const Text& path, int flags, mode_t mode) {
         return kNoFileHandle;
     }
     return fd;
+}
+
+// True when `value` fits the system's signed file offsets; else false with errno EINVAL.
+bool fitsOffset(std::uint64_t value) {
+    if (value > static_cast<std::uint64_t>(INT64_MAX)) {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
 }
 
 // Closes `fd` and reports failure with the errno that made it fail.
@@ -117,12 +125,7 @@ std::size_t writeFile(FileHandle handle, const void* data, std::size_t size) {
 }
 
 bool seekFile(FileHandle handle, std::uint64_t position) {
-    if (const auto fault = faults::next(FileOperation::Seek); fault.error != 0) {
-        errno = fault.error;
-        return false;
-    }
-    if (position > static_cast<std::uint64_t>(INT64_MAX)) {
-        errno = EINVAL;
+    if (faults::fails(FileOperation::Seek) || !fitsOffset(position)) {
         return false;
     }
     return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) >= 0;
@@ -137,12 +140,7 @@ std::optional<std::uint64_t> filePosition(FileHandle handle) {
 }
 
 bool truncateFile(FileHandle handle, std::uint64_t size) {
-    if (const auto fault = faults::next(FileOperation::Truncate); fault.error != 0) {
-        errno = fault.error;
-        return false;
-    }
-    if (size > static_cast<std::uint64_t>(INT64_MAX)) {
-        errno = EINVAL;
+    if (faults::fails(FileOperation::Truncate) || !fitsOffset(size)) {
         return false;
     }
     for (;;) {
@@ -156,8 +154,7 @@ bool truncateFile(FileHandle handle, std::uint64_t size) {
 }
 
 bool syncFile(FileHandle handle) {
-    if (const auto fault = faults::next(FileOperation::Sync); fault.error != 0) {
-        errno = fault.error;
+    if (faults::fails(FileOperation::Sync)) {
         return false;
     }
     return ::fsync(handle) == 0;

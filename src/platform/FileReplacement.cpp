@@ -26,8 +26,7 @@ std::string temporaryPattern(const std::string& target) {
 
 // Flushes the folder that holds `path`, so that a rename in it is on the disk.
 bool syncFolderOf(const std::string& path) {
-    if (const auto fault = faults::next(FileOperation::Sync); fault.error != 0) {
-        errno = fault.error;
+    if (faults::fails(FileOperation::Sync)) {
         return false;
     }
     const std::size_t slash = path.rfind(kPathSeparator);
@@ -46,8 +45,7 @@ bool syncFolderOf(const std::string& path) {
 } // namespace
 
 std::unique_ptr<FileReplacement> FileReplacement::begin(const Text& target) {
-    if (const auto fault = faults::next(FileOperation::Open); fault.error != 0) {
-        errno = fault.error;
+    if (faults::fails(FileOperation::Open)) {
         return nullptr;
     }
     std::string utf8 = toUtf8(target);
@@ -89,22 +87,17 @@ bool FileReplacement::commit() {
         error = errno;
     }
     handle_ = kNoFileHandle;
-    if (ok) {
-        if (const auto fault = faults::next(FileOperation::Rename); fault.error != 0) {
-            ok = false;
-            error = fault.error;
-        } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            ok = false;
-            error = errno;
-        } else {
-            temporary_.clear();
-        }
+    if (ok && (faults::fails(FileOperation::Rename) ||
+               ::rename(temporary_.c_str(), target_.c_str()) != 0)) {
+        ok = false;
+        error = errno;
     }
     if (!ok) {
         errno = error;
         discard();
         return false;
     }
+    temporary_.clear(); // it is the target now
     return syncFolderOf(target_);
 }
 

@@ -23,15 +23,6 @@ std::optional<struct stat> statOf(const Text& path) {
     return info;
 }
 
-// Fails the call with the fault that the switch chose for it, if any.
-bool injectedFailure(FileOperation operation) {
-    if (const auto fault = faults::next(operation); fault.error != 0) {
-        errno = fault.error;
-        return true;
-    }
-    return false;
-}
-
 // Copies the rest of `in` to the replacement's file.
 bool copyContents(FileHandle in, FileReplacement& out) {
     char buffer[65536];
@@ -62,14 +53,14 @@ bool folderExists(const Text& path) {
 }
 
 bool deleteFile(const Text& path) {
-    if (injectedFailure(FileOperation::Delete)) {
+    if (faults::fails(FileOperation::Delete)) {
         return false;
     }
     return fileExists(path) && ::unlink(toUtf8(path).c_str()) == 0;
 }
 
 bool renameFile(const Text& from, const Text& to) {
-    if (injectedFailure(FileOperation::Rename)) {
+    if (faults::fails(FileOperation::Rename)) {
         return false;
     }
     const std::string source = toUtf8(from);
@@ -87,7 +78,7 @@ bool renameFile(const Text& from, const Text& to) {
 }
 
 bool copyFile(const Text& from, const Text& to) {
-    if (injectedFailure(FileOperation::Copy)) {
+    if (faults::fails(FileOperation::Copy)) {
         return false;
     }
     const FileHandle in = openFileForReading(from);
@@ -107,7 +98,7 @@ bool copyFile(const Text& from, const Text& to) {
 }
 
 bool createFolder(const Text& path) {
-    if (injectedFailure(FileOperation::CreateFolder)) {
+    if (faults::fails(FileOperation::CreateFolder)) {
         return false;
     }
     return ::mkdir(toUtf8(path).c_str(), 0777) == 0;

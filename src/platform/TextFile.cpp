@@ -8,17 +8,6 @@
 #include "platform/FileHandle.h"
 
 namespace platform {
-namespace {
-
-bool injectedFailure(FileOperation operation) {
-    if (const auto fault = faults::next(operation); fault.error != 0) {
-        errno = fault.error;
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 std::unique_ptr<TextFile> TextFile::open(const Text& path, Mode mode) {
     const FileHandle handle = mode == Mode::Read ? openFileForReading(path)
@@ -41,7 +30,7 @@ TextFile::~TextFile() {
 }
 
 bool TextFile::write(std::string_view text) {
-    if (!file_ || injectedFailure(FileOperation::Write)) {
+    if (!file_ || faults::fails(FileOperation::Write)) {
         return false;
     }
     std::string raw;
@@ -88,7 +77,7 @@ std::size_t TextFile::read(char* buffer, std::size_t size) {
 }
 
 bool TextFile::seek(std::int64_t offset, Origin origin) {
-    if (!file_ || injectedFailure(FileOperation::Seek)) {
+    if (!file_ || faults::fails(FileOperation::Seek)) {
         return false;
     }
     const int whence = origin == Origin::Begin ? SEEK_SET
