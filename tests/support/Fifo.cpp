@@ -43,8 +43,11 @@ void Fifo::watch(std::chrono::seconds bound) {
     if (stop_.wait_for(lock, bound, [this] { return stopping_; })) {
         return;
     }
+    // Code that waited once may wait again on its next open: keep setting it free.
     fired_ = true;
-    release();
+    do {
+        release();
+    } while (!stop_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; }));
 }
 
 void Fifo::release() {

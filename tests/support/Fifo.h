@@ -3,7 +3,7 @@
 // other end to open, or for a writer that never closes) is set free by a watchdog after a bound,
 // so that a broken build fails the test instead of hanging it: the watchdog opens the pipe itself,
 // which lets a waiting open through, closes every end the test holds, which ends a waiting read,
-// and remembers that it had to.
+// remembers that it had to, and goes on doing so until the end.
 
 #include <chrono>
 #include <condition_variable>

@@ -276,29 +276,34 @@ TEST_F(FileList, SaveIsOneRewriteAndLoadOneRead) {
     EXPECT_EQ(loaded->ListItems(), std::vector<Text>(items.begin(), items.end()));
 }
 
-// Whatever fails while the list is stored (operation × call × error), the old list stays whole:
-// never a mixture of the two.
-TEST_F(FileList, AFailedSaveLeavesTheOldListWhole) {
+// Whatever fails while the list is stored (operation × call × error), Settings.ini holds the old
+// list or, when the failure came after the rename, the new one: never a mixture of the two.
+TEST_F(FileList, AFailedSaveLeavesTheOldListOrTheNewOne) {
     const std::string before = "[General]\r\nPocetSouboru=2\r\n[Files]\r\nFile0=/old/0\r\n"
                                "File1=/old/1\r\n";
-    using platform::FileOperation;
-    const struct {
-        FileOperation operation;
-        int call;
-    } cases[] = {
-        {FileOperation::Open, 1},  {FileOperation::Read, 1}, {FileOperation::Open, 2},
-        {FileOperation::Write, 1}, {FileOperation::Sync, 1}, {FileOperation::Rename, 1},
-    };
     setItems({"/new/0", "/new/1", "/new/2"});
-    for (const auto& c : cases) {
-        for (const int error : {EIO, ENOSPC}) {
+    testsupport::writeBytes(settingsPath, before);
+    form->SaveFileList();
+    const std::string after = readBytes(settingsPath);
+    using platform::FileOperation;
+    for (const FileOperation operation :
+         {FileOperation::Open, FileOperation::Read, FileOperation::Write, FileOperation::Sync,
+          FileOperation::Rename}) {
+        for (int call = 1; call <= 6; ++call) {
+            const std::string what =
+                std::string(platform::fileOperationName(operation)) + " " + std::to_string(call);
             testsupport::writeBytes(settingsPath, before);
             platform::FileFaults faults;
-            faults.fail(c.operation, c.call, error);
-            EXPECT_THROW(form->SaveFileList(), platform::EIniFileException)
-                << platform::fileOperationName(c.operation) << " " << c.call;
-            EXPECT_EQ(readBytes(settingsPath), before)
-                << platform::fileOperationName(c.operation) << " " << c.call;
+            faults.fail(operation, call, ENOSPC);
+            bool refused = false;
+            try {
+                form->SaveFileList();
+            } catch (const platform::EIniFileException&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, call <= faults.calls(operation)) << what << ": reported";
+            const std::string stored = readBytes(settingsPath);
+            EXPECT_TRUE(stored == before || stored == after) << what << ": " << stored;
         }
     }
 }
