@@ -2,6 +2,7 @@
 // writing past its buffers, into no more bytes than the text has characters; and any bytes
 // encoded decode back to themselves, also in the stored one-line form.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto roundTrip = codec.Decode(encoded.get(), encodedLength);
     require(codec.ErrorFlag == 0);
     require(encodedLength == static_cast<std::int32_t>(size));
-    require(std::memcmp(roundTrip.get(), data, size) == 0);
+    require(std::equal(text.begin(), text.end(), roundTrip.get()));
 
     const Text password(text.begin(), text.end());
     const Text stored = EncodePasswordForSettings(password);
