@@ -1,6 +1,8 @@
 #include "platform/FileFaults.h"
 
+#include <array>
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 namespace {

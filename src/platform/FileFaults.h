@@ -30,11 +30,9 @@
 // A failed call fails as the system call would have: the function returns its failure value and
 // errno holds the chosen error.
 
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <limits>
-#include <vector>
 
 namespace platform {
 
