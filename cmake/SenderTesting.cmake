@@ -15,12 +15,19 @@ endfunction()
 
 # sender_add_fuzz_target(NAME SOURCES file... LIBS target...)
 # A fuzz target: its source defines LLVMFuzzerTestOneInput for one parser, and its corpus lies in
-# tests/fuzz/corpus/NAME/. The ordinary test run replays the corpus through it.
+# tests/fuzz/corpus/NAME/. The ordinary test run replays the corpus through it. In a build with
+# SENDER_FUZZ (clang) the target is a libFuzzer program instead, which scripts/fuzz.sh runs.
 function(sender_add_fuzz_target name)
     cmake_parse_arguments(FUZZ "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(fuzz_${name} ${FUZZ_SOURCES})
-    target_link_libraries(fuzz_${name} PRIVATE ${FUZZ_LIBS} sender_fuzzreplay)
-    add_test(NAME fuzz_${name}.corpus
-             COMMAND fuzz_${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    target_link_libraries(fuzz_${name} PRIVATE ${FUZZ_LIBS})
+    set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    if(SENDER_FUZZ)
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+        add_test(NAME fuzz_${name}.corpus COMMAND fuzz_${name} -runs=0 ${corpus})
+    else()
+        target_link_libraries(fuzz_${name} PRIVATE sender_fuzzreplay)
+        add_test(NAME fuzz_${name}.corpus COMMAND fuzz_${name} ${corpus})
+    endif()
     set_tests_properties(fuzz_${name}.corpus PROPERTIES TIMEOUT 300)
 endfunction()

@@ -10,6 +10,7 @@ packages=(
     qt6-translations-l10n                # Qt's own texts (Ano, Ne, file dialogs) in Czech
     fonts-dejavu-core xvfb xauth         # fonts for the offscreen platform, screenshots
     clang-format                         # the format check
+    clang libclang-rt-14-dev             # the fuzz targets (libFuzzer) in the short fuzzing run
     python3 python3-pyftpdlib            # the FTP server that tests and the demo run on 127.0.0.1
     vsftpd                               # the second FTP server of the client's tests
     lftp                                 # the real client that proves the tests' FTP proxy

@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, builds everything and runs every test:
 #   1. the format check;
 #   2. the full build (core, program, GUI and end-to-end tests) and all its tests;
-#   3. the Qt-free core once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   3. the Qt-free core once more under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. a short fuzzing run of every fuzz target (libFuzzer, 20 seconds each).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -19,3 +20,5 @@ cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSENDER_WERRO
 cmake --build "$top/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$top/build-sanitize" --output-on-failure -j"$jobs"
+
+"$top/scripts/fuzz.sh" 20

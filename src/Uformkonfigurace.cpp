@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "Umain.h"
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "platform/Application.h"
@@ -34,6 +35,13 @@ constexpr int kClientWidth = 545;
 constexpr int kClientHeight = 323;
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
+
+// True when a log at `path` would write over Settings.ini, the program or a file that the main
+// window owning the dialog lists.
+bool logWouldOverwrite(const QWidget* owner, const Text& path) {
+    const auto* form = dynamic_cast<const TForm1*>(owner);
+    return TForm1::LogWouldOverwrite(path, form ? form->ListItems() : std::vector<Text>{});
+}
 
 // A check box or radio button that reports the release of a mouse button or a key after the
 // widget has handled it, so that the handler sees the new check mark.
@@ -325,6 +333,10 @@ bool TFormKonfigurace::ValidateInput() {
         }
         if (platform::fileNamePart(logPath).empty()) {
             setText(EditCestaLog, platform::withTrailingSeparator(logPath) + "Log.log");
+        }
+        if (logWouldOverwrite(parentWidget(), textOf(EditCestaLog))) {
+            return refuse("LOG soubor nesmí být souborem nastavení Settings.ini, programem ani "
+                          "souborem ze seznamu odesílaných souborů. Zvolte jinou cestu.");
         }
     }
     if (CheckBoxLog->isChecked() && EditCestaLog->text().isEmpty()) {

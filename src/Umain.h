@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <QWidget>
 
 #include "ftp/TNMFTP.h"
 #include "platform/Application.h"
+#include "platform/FileSet.h"
 #include "platform/OpenDialog.h"
 #include "platform/Text.h"
 
@@ -170,6 +172,10 @@ public:
     // Cuts a log of 100000 bytes or more to its last 10000 bytes read as text, followed by the
     // trim mark.
     void TrimLog();
+    // True when a log at `path` would write over Settings.ini, the program itself or one of the
+    // `listed` data files (under any name: links count). Such a log is never written, and the
+    // configuration dialog refuses the path.
+    static bool LogWouldOverwrite(const Text& path, const std::vector<Text>& listed);
 
     // The list's items as the system's text.
     std::vector<Text> ListItems() const;
@@ -192,8 +198,15 @@ private:
     // since. Otherwise logs why it stays.
     bool disposable(const Text& path);
 
+    // True when LogPath may be written (UmainLog.cpp): it is none of the files that
+    // LogWouldOverwrite keeps the log away from.
+    bool logPathIsSafe();
+
     bool activated_ = false;
     bool activationPosted_ = false;
+    // The listed files as the log's guard knows them, until the list changes.
+    std::optional<platform::FileSet> listedFiles_;
+    bool listWatched_ = false;
 };
 
 // The main window, once the program's entry has made it.

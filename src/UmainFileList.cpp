@@ -21,6 +21,7 @@ using platform::modal;
 
 namespace {
 
+const Text kGeneralSection = "General";
 const Text kFilesSection = "Files";
 
 // No archive holds more entries, so a larger stored count is a damaged file; reading that many
@@ -49,13 +50,22 @@ QString folderOf(const QString& path) {
     return last == 0 ? path.left(1) : path.left(last);
 }
 
+// A value of Settings.ini is one line, so a path with a line break in it would come back cut,
+// naming another file.
+bool holdsLineBreak(const Text& path) {
+    return path.find_first_of("\r\n") != Text::npos;
+}
+
 Text refusedPathsMessage(const QStringList& refused) {
     Text message = refused.size() == 1
                        ? cz("Soubor nelze přidat do seznamu, jeho cesta obsahuje znaky, které "
                             "program neumí uložit:")
                        : cz("Soubory nelze přidat do seznamu, jejich cesty obsahují znaky, které "
                             "program neumí uložit:");
-    for (const QString& path : refused) {
+    for (QString path : refused) {
+        // Each path on a line of its own: its own line breaks show as "?".
+        path.replace(QLatin1Char('\r'), QLatin1Char('?'))
+            .replace(QLatin1Char('\n'), QLatin1Char('?'));
         message += "\n" + platform::fromQStringLossy(path);
     }
     return message;
@@ -75,7 +85,7 @@ void TForm1::ButtonAddFilesClick() {
     for (const QString& file : chosen) {
         // A path that Windows-1250 cannot hold could be neither stored nor opened again.
         const auto path = platform::fromQString(file);
-        if (!path) {
+        if (!path || holdsLineBreak(*path)) {
             refused.append(file);
         } else if (!FileInList(*path)) {
             addListItem(*path);
@@ -117,7 +127,9 @@ int TForm1::CheckDataFile(Text& badName) {
     std::size_t missing = 0;
     std::size_t empty = 0;
     for (const Text& path : items) {
-        if (!platform::fileExists(path)) {
+        // A path with a line break (from a damaged Settings.ini) cannot be stored again, so the
+        // run never takes that file.
+        if (holdsLineBreak(path) || !platform::fileExists(path)) {
             badName = path;
             WriteLog(cz("Soubor ") + path + cz(" neexistuje."), true);
             outcome = 2;
@@ -155,17 +167,24 @@ std::int32_t TForm1::FileSizeOf(const Text& path) const {
 
 void TForm1::SaveFileList() {
     const auto items = ListItems();
-    EraseSettingsSection(kFilesSection);
-    WriteSetting("", "PocetSouboru", std::to_string(items.size()));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        WriteSetting(kFilesSection, fileKey(static_cast<int>(i)), items[i]);
-    }
+    // The same steps as one erase and a write per key, in one rewrite of the file.
+    ChangeSettings([&](platform::IniDocument& settings) {
+        settings.eraseSection(kFilesSection);
+        settings.writeString(kGeneralSection, "PocetSouboru", std::to_string(items.size()));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            // Cut at its line break the path would name another file; stored empty it names none.
+            const Text& item = holdsLineBreak(items[i]) ? Text{} : items[i];
+            settings.writeString(kFilesSection, fileKey(static_cast<int>(i)), item);
+        }
+    });
 }
 
 void TForm1::LoadFileList() {
-    const std::int32_t count = std::min(ReadSettingInt("PocetSouboru", 0), kMostListedFiles);
+    const platform::IniDocument settings = ReadAllSettings();
+    const std::int32_t count =
+        std::min(settings.readInteger(kGeneralSection, "PocetSouboru", 0), kMostListedFiles);
     for (int i = 0; i < count; ++i) {
-        addListItem(ReadSetting(kFilesSection, fileKey(i), ""));
+        addListItem(settings.readString(kFilesSection, fileKey(i), ""));
     }
 }
 

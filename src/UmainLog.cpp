@@ -3,12 +3,16 @@
 // here ever reports a failure: a lost entry must not change the run.
 
 #include <array>
-#include <cstring>
 #include <string>
 
+#include <QAbstractItemModel>
+#include <QListWidget>
+
 #include "Umain.h"
+#include "Unitpom.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/TextFile.h"
 
 using platform::TextFile;
@@ -21,6 +25,14 @@ constexpr std::int64_t kTrimThreshold = 100000;
 constexpr std::size_t kKeptTail = 10000;
 static_assert(kKeptTail < kTrimThreshold);
 
+// The files that no log may ever write over, whatever the list holds.
+platform::FileSet filesNeverLogged() {
+    platform::FileSet files;
+    files.add(SettingsFilePath());
+    files.add(platform::programFile());
+    return files;
+}
+
 // D.M.YYYY h:m:s, no leading zeros, then the blank before the text.
 Text stampNow() {
     const auto now = platform::localNow();
@@ -31,8 +43,37 @@ Text stampNow() {
 
 } // namespace
 
+bool TForm1::LogWouldOverwrite(const Text& path, const std::vector<Text>& listed) {
+    platform::FileSet listedFiles;
+    for (const Text& item : listed) {
+        listedFiles.add(item);
+    }
+    return filesNeverLogged().contains(path) || listedFiles.contains(path);
+}
+
+bool TForm1::logPathIsSafe() {
+    if (!listWatched_) {
+        // Any change of the list makes the guard learn the listed files again.
+        const auto forget = [this] { listedFiles_.reset(); };
+        const QAbstractItemModel* model = ListFiles->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model, &QAbstractItemModel::dataChanged, this, forget);
+        connect(model, &QAbstractItemModel::modelReset, this, forget);
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+        listWatched_ = true;
+    }
+    if (!listedFiles_) {
+        listedFiles_.emplace();
+        for (const Text& item : ListItems()) {
+            listedFiles_->add(item);
+        }
+    }
+    return !filesNeverLogged().contains(LogPath) && !listedFiles_->contains(LogPath);
+}
+
 void TForm1::WriteLog(Text text, bool stamp) {
-    if (!LogEnabled) {
+    if (!LogEnabled || !logPathIsSafe()) {
         return;
     }
     auto file =
@@ -49,7 +90,7 @@ void TForm1::WriteLog(Text text, bool stamp) {
 }
 
 void TForm1::TrimLog() {
-    if (!platform::fileExists(LogPath)) {
+    if (!platform::fileExists(LogPath) || !logPathIsSafe()) {
         return;
     }
     auto file = TextFile::open(LogPath, TextFile::Mode::Read);
@@ -70,8 +111,8 @@ void TForm1::TrimLog() {
     if (read == 0) {
         return;
     }
-    const auto* nul = static_cast<const char*>(std::memchr(buffer.data(), '\0', read));
-    const Text tail(buffer.data(), nul ? static_cast<std::size_t>(nul - buffer.data()) : read);
+    // The tail is bytes: a NUL byte (a logged path may hold one) is kept like any other.
+    const Text tail(buffer.data(), read);
 
     auto rewritten = TextFile::open(LogPath, TextFile::Mode::Truncate);
     if (!rewritten) {

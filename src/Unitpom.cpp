@@ -54,6 +54,14 @@ void EraseSettingsSection(const Text& section) {
     file.eraseSection(sectionOrGeneral(section));
 }
 
+platform::IniDocument ReadAllSettings() {
+    return settingsFile().read();
+}
+
+void ChangeSettings(const std::function<void(platform::IniDocument&)>& change) {
+    settingsFile().update(change);
+}
+
 bool CheckSettingsComplete() {
     const auto present = [](const char* key) { return !ReadSetting("", key, "").empty(); };
     if (!present("FTPServer") || !present("Login") || !present("Heslo") || !present("Proxy")) {

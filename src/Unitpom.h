@@ -7,6 +7,7 @@
 // "Unable to write to " + the file's full path; what was written before stays written.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -32,6 +33,17 @@ void WriteSettingInt(const Text& key, std::int32_t value);
 
 // Removes `section` with all its keys; does nothing when the file does not exist.
 void EraseSettingsSection(const Text& section);
+
+// Every setting as one read of Settings.ini sees it, for many reads at once (a whole list);
+// an empty document when the file is missing or cannot be read. Section names are given in
+// full there ("General", not "").
+platform::IniDocument ReadAllSettings();
+
+// Several changes with one read and one rewrite of Settings.ini: `change` edits what the file
+// holds (nothing, when it is missing), and the file is replaced by the result as a whole, so an
+// interrupted change leaves the old settings. A refused write raises
+// platform::EIniFileException and changes nothing.
+void ChangeSettings(const std::function<void(platform::IniDocument&)>& change);
 
 // True when the settings that a connection needs are present: FTPServer, Login, Heslo (the
 // stored text, not the password) and Proxy are not empty, and unless Proxy is exactly "0",

@@ -110,11 +110,13 @@ bool TNMFTP::send(Socket& data, platform::FileHandle file, std::int64_t fileSize
     auto lastProgress = SteadyClock::now();
     for (;;) {
         if (offset == filled) {
-            filled = platform::readFile(file, buffer.data(), buffer.size());
+            // A read that fails ends the file short, never at its end.
+            const auto got = platform::readFile(file, buffer.data(), buffer.size());
+            filled = got.value_or(0);
             offset = 0;
             read += static_cast<std::int64_t>(filled);
             if (filled == 0) {
-                if (read >= fileSize) {
+                if (got && read >= fileSize) {
                     return true;
                 }
                 data.abort();

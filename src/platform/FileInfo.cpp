@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace platform {
 
@@ -17,6 +18,7 @@ std::optional<FileInfo> fileInfo(FileHandle handle) {
     } else if (S_ISDIR(info.stx_mode)) {
         result.type = FileType::Folder;
     }
+    result.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
     result.ownerCanWrite = (info.stx_mode & S_IWUSR) != 0;
     result.ownerCanExecute = (info.stx_mode & S_IXUSR) != 0;
     result.accessTime = info.stx_atime.tv_sec;

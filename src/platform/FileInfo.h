@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/FileHandle.h"
+#include "platform/Files.h"
 
 namespace platform {
 
@@ -24,6 +25,7 @@ struct FileInfo {
     std::int64_t accessTime = 0;
     std::int64_t modifyTime = 0;
     std::int64_t createTime = 0;
+    FileIdentity identity; // which file it is, whatever path leads to it
 };
 
 // The information of the open file; nullopt when the system cannot give it (a closed handle).

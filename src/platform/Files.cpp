@@ -1,11 +1,16 @@
 #include "platform/Files.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
+#include "platform/FileReplacement.h"
+#include "platform/Paths.h"
 
 namespace platform {
 namespace {
@@ -18,36 +23,18 @@ std::optional<struct stat> statOf(const Text& path) {
     return info;
 }
 
-// Writes all of `size` bytes, retrying after interruptions and short writes.
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool copyContents(int in, int out) {
+// Copies the rest of `in` to the replacement's file.
+bool copyContents(FileHandle in, FileReplacement& out) {
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
+        const auto n = readFile(in, buffer, sizeof buffer);
+        if (!n) {
             return false;
         }
-        if (n == 0) {
+        if (*n == 0) {
             return true;
         }
-        if (!writeAll(out, buffer, static_cast<std::size_t>(n))) {
+        if (!out.write(buffer, *n)) {
             return false;
         }
     }
@@ -57,7 +44,7 @@ bool copyContents(int in, int out) {
 
 bool fileExists(const Text& path) {
     const auto info = statOf(path);
-    return info && !S_ISDIR(info->st_mode);
+    return info && S_ISREG(info->st_mode);
 }
 
 bool folderExists(const Text& path) {
@@ -66,10 +53,16 @@ bool folderExists(const Text& path) {
 }
 
 bool deleteFile(const Text& path) {
+    if (faults::fails(FileOperation::Delete)) {
+        return false;
+    }
     return fileExists(path) && ::unlink(toUtf8(path).c_str()) == 0;
 }
 
 bool renameFile(const Text& from, const Text& to) {
+    if (faults::fails(FileOperation::Rename)) {
+        return false;
+    }
     const std::string source = toUtf8(from);
     const std::string target = toUtf8(to);
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
@@ -85,44 +78,68 @@ bool renameFile(const Text& from, const Text& to) {
 }
 
 bool copyFile(const Text& from, const Text& to) {
-    const int in = ::open(toUtf8(from).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+    if (faults::fails(FileOperation::Copy)) {
+        return false;
+    }
+    const FileHandle in = openFileForReading(from);
+    if (in == kNoFileHandle) {
         return false;
     }
     struct stat info {};
-    if (::fstat(in, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const std::string target = toUtf8(to);
-    std::string temporary = target + ".XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
+    auto out = ::fstat(in, &info) == 0 ? FileReplacement::begin(to) : nullptr;
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    bool ok = copyContents(in, out) && ::fchmod(out, info.st_mode & 07777) == 0 &&
-              ::futimens(out, times) == 0 && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-    }
+    const bool ok = out && copyContents(in, *out) &&
+                    ::fchmod(out->handle(), info.st_mode & 07777) == 0 &&
+                    ::futimens(out->handle(), times) == 0 && out->commit();
+    const int error = errno;
+    closeFile(in);
+    errno = error;
     return ok;
 }
 
 bool createFolder(const Text& path) {
+    if (faults::fails(FileOperation::CreateFolder)) {
+        return false;
+    }
     return ::mkdir(toUtf8(path).c_str(), 0777) == 0;
 }
 
 std::optional<std::int64_t> fileSize(const Text& path) {
     const auto info = statOf(path);
-    if (!info || S_ISDIR(info->st_mode)) {
+    if (!info || !S_ISREG(info->st_mode)) {
         return std::nullopt;
     }
     return static_cast<std::int64_t>(info->st_size);
+}
+
+Text resolveLinks(const Text& path) {
+    constexpr int kMostLinks = 40; // as the system's own limit on links in one path
+    std::string current = toUtf8(path);
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof target) {
+            return fromUtf8(current).value_or(path);
+        }
+        const std::string link(target, static_cast<std::size_t>(length));
+        if (link.starts_with(kPathSeparator)) {
+            current = link;
+        } else {
+            const std::size_t slash = current.rfind(kPathSeparator);
+            current =
+                (slash == std::string::npos ? std::string{} : current.substr(0, slash + 1)) + link;
+        }
+    }
+    return path;
+}
+
+std::optional<FileIdentity> fileIdentity(const Text& path) {
+    const auto info = statOf(path);
+    if (!info) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info->st_dev),
+                        static_cast<std::uint64_t>(info->st_ino)};
 }
 
 } // namespace platform

@@ -1,18 +1,22 @@
 #pragma once
-// A Windows profile (INI) file, read and written as the platform's profile functions do.
+// A Windows profile (INI) file, read and written as the platform's profile functions do (the
+// rules of names, values and lines are those of IniDocument).
 //
-// The file is opened and closed for every access; nothing is cached. A line "[name]" opens a
-// section; a line "key=value" holds one value. Section and key names are matched without regard
-// to letter case; names and values are trimmed of blanks and tabs, and a value enclosed in a pair
-// of matching quotes loses them. The first matching section and key count. Lines ending in LF or
-// CR LF are read; CR LF is written. Text is Windows-1250, byte for byte.
+// The file is opened and closed for every access; nothing is cached. Every change rewrites the
+// file through a FileReplacement, so a reader never sees half a file and a failed write leaves
+// the old one; a new file is readable by its owner only, a replaced one keeps its mode (and, where
+// the system allows, its owner). A file reached through symbolic links is written through them:
+// the new file is made beside the links' final target and renamed over it.
 //
-// Every change rewrites the file under a temporary name in its folder and renames it over the old
-// one, so a reader never sees half a file; a new file is readable by its owner only.
+// A change is refused when the file exists but cannot be read (it would be replaced by what
+// little was understood of it), is no regular file, or has the owner's write bit cleared (the
+// read-only attribute: it holds for every user, root included).
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/Exception.h"
+#include "platform/IniDocument.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -25,12 +29,15 @@ public:
 
 class IniFile {
 public:
-    // The longest value a read returns, in bytes; longer values are cut.
-    static constexpr std::size_t kMaxValueLength = 2047;
+    static constexpr std::size_t kMaxValueLength = IniDocument::kMaxValueLength;
 
     explicit IniFile(Text path) : path_(std::move(path)) {}
 
     const Text& fileName() const { return path_; }
+
+    // Every value as one read of the file sees it; an empty document when the file is missing or
+    // cannot be read.
+    IniDocument read() const;
 
     // The value of `key` in `section`; `defaultValue` when the file, the section or the key is
     // missing or the file cannot be read. A key present with an empty value gives "".
@@ -40,9 +47,8 @@ public:
     // is not a number in one of the accepted forms.
     std::int32_t readInteger(const Text& section, const Text& key, std::int32_t defaultValue) const;
 
-    // Replaces the value of `key` where it stands, or adds the key at the end of its section, or
-    // the section at the end of the file, or creates the file. A value is one line: it is cut at
-    // its first line break, so that it cannot add lines of its own. Throws EIniFileException.
+    // Writes one value (IniDocument::writeString), creating the file when it is missing. Throws
+    // EIniFileException.
     void writeString(const Text& section, const Text& key, const Text& value);
 
     // Writes `value` in decimal, with a minus sign when negative. Throws EIniFileException.
@@ -52,7 +58,16 @@ public:
     // the section does not exist. Throws EIniFileException.
     void eraseSection(const Text& section);
 
+    // Several changes with one read and one rewrite: `change` edits the document that the file
+    // holds (an empty one for a missing file), and the file is then replaced by the result as a
+    // whole, so that an interrupted update leaves the old file. Throws EIniFileException, and
+    // whatever `change` throws (the file then stays as it was).
+    void update(const std::function<void(IniDocument&)>& change);
+
 private:
+    IniDocument readForChange() const;
+    void replace(const IniDocument& document) const;
+
     Text path_;
 };
 

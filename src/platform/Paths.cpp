@@ -59,6 +59,10 @@ Text programFolder() {
     return folder;
 }
 
+Text programFile() {
+    return "/proc/self/exe"; // the system's link to the executable, followed by every file call
+}
+
 void setProgramFolderForTesting(const Text& folder) {
     programFolderOverride() = folder.empty() ? Text{} : withTrailingSeparator(folder);
 }

@@ -28,6 +28,9 @@ Text withTrailingSeparator(Text folder);
 // there. Tests point it elsewhere with `setProgramFolderForTesting`; the program never does.
 Text programFolder();
 
+// A path that names the running executable file itself (wherever programFolder points).
+Text programFile();
+
 // Makes `programFolder` return `folder` (with a separator added when missing). An empty text
 // restores the folder of the executable.
 void setProgramFolderForTesting(const Text& folder);

@@ -1,13 +1,25 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
+
+#include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
 
 namespace platform {
 
 std::unique_ptr<TextFile> TextFile::open(const Text& path, Mode mode) {
-    const char* flags = mode == Mode::Read ? "rbe" : mode == Mode::Truncate ? "wbe" : "abe";
-    std::FILE* file = std::fopen(toUtf8(path).c_str(), flags);
+    const FileHandle handle = mode == Mode::Read ? openFileForReading(path)
+                                                 : openFileForWriting(path, mode == Mode::Append);
+    if (handle == kNoFileHandle) {
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(handle, mode == Mode::Read     ? "rb"
+                                       : mode == Mode::Append ? "ab"
+                                                              : "wb");
     if (!file) {
+        closeFile(handle);
         return nullptr;
     }
     return std::unique_ptr<TextFile>(new TextFile(file));
@@ -18,7 +30,7 @@ TextFile::~TextFile() {
 }
 
 bool TextFile::write(std::string_view text) {
-    if (!file_) {
+    if (!file_ || faults::fails(FileOperation::Write)) {
         return false;
     }
     std::string raw;
@@ -36,6 +48,12 @@ std::size_t TextFile::read(char* buffer, std::size_t size) {
     if (!file_) {
         return 0;
     }
+    const auto fault = faults::next(FileOperation::Read);
+    if (fault.error != 0) {
+        errno = fault.error;
+        return 0;
+    }
+    size = std::min(size, fault.bytes);
     std::size_t delivered = 0;
     while (delivered < size) {
         const int c = std::getc(file_);
@@ -59,10 +77,13 @@ std::size_t TextFile::read(char* buffer, std::size_t size) {
 }
 
 bool TextFile::seek(std::int64_t offset, Origin origin) {
+    if (!file_ || faults::fails(FileOperation::Seek)) {
+        return false;
+    }
     const int whence = origin == Origin::Begin ? SEEK_SET
                        : origin == Origin::End ? SEEK_END
                                                : SEEK_CUR;
-    return file_ && ::fseeko(file_, static_cast<off_t>(offset), whence) == 0;
+    return ::fseeko(file_, static_cast<off_t>(offset), whence) == 0;
 }
 
 std::int64_t TextFile::tell() {

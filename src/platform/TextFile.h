@@ -22,7 +22,8 @@ public:
     };
     enum class Origin { Begin, Current, End };
 
-    // Opens `path`; null when the file cannot be opened in that mode.
+    // Opens `path`; null when the file cannot be opened in that mode. Only a regular file opens
+    // (see FileHandle.h): the call never waits for the other end of a named pipe.
     static std::unique_ptr<TextFile> open(const Text& path, Mode mode);
 
     ~TextFile();
@@ -33,7 +34,8 @@ public:
     bool write(std::string_view text);
 
     // Reads until `size` bytes have been delivered or the file ends, each CR LF delivered as one
-    // line feed; returns the number of bytes delivered (0 at the end or on an error).
+    // line feed; returns the number of bytes delivered (0 at the end or on an error). The
+    // delivered bytes are the file's bytes: a NUL byte is delivered like any other.
     std::size_t read(char* buffer, std::size_t size);
 
     // Moves to `offset` bytes from the origin; false on failure.

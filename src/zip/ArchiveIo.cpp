@@ -61,6 +61,7 @@ ZipResult TZip::OpenOutput(const void* target, std::uint32_t size, ZipKind kind)
         }
         outputHandle = duplicate;
         outputBase = static_cast<std::uint32_t>(position);
+        RememberOutputIdentity();
         return ZipOk;
     }
     case ZipKindFileName:
@@ -73,6 +74,7 @@ ZipResult TZip::OpenOutput(const void* target, std::uint32_t size, ZipKind kind)
         }
         outputSeekable = true;
         outputBase = 0;
+        RememberOutputIdentity();
         return ZipOk;
     case ZipKindMemory:
         if (size == 0) {
@@ -93,6 +95,13 @@ ZipResult TZip::OpenOutput(const void* target, std::uint32_t size, ZipKind kind)
         return ZipOk;
     default:
         return ZipErrArgs;
+    }
+}
+
+void TZip::RememberOutputIdentity() {
+    const auto info = platform::fileInfo(outputHandle);
+    if (info && info->type == platform::FileType::Regular) {
+        outputIdentity = info->identity;
     }
 }
 
@@ -127,10 +136,38 @@ bool TZip::SeekOutput(std::uint32_t pos) {
         return false;
     }
     if (outputHandle != kNoFileHandle) {
-        return platform::seekFile(outputHandle, std::uint64_t{outputBase} + pos);
+        if (platform::seekFile(outputHandle, std::uint64_t{outputBase} + pos)) {
+            positionLost = false;
+            return true;
+        }
+        // Where the next byte would go is no longer known: nothing more may be written before
+        // the position is found again.
+        positionLost = true;
+        if (outputError == ZipOk) {
+            outputError = ZipErrNotSeekable;
+        }
+        return false;
     }
     outputError = ZipErrState;
     return false;
+}
+
+void TZip::RewindEntry(std::uint32_t entryStart) {
+    if (!outputSeekable) {
+        return; // a stream keeps the bytes; the directory does not list them
+    }
+    if (memoryArea != nullptr) {
+        memoryPos = entryStart;
+        bytesWritten = entryStart;
+        return;
+    }
+    if (SeekOutput(entryStart)) {
+        bytesWritten = entryStart;
+        // Cut off at once, which frees the room on a full disk for the directory; Finish cuts
+        // again should this fail.
+        rewound = true;
+        platform::truncateFile(outputHandle, std::uint64_t{outputBase} + entryStart);
+    }
 }
 
 void TZip::ResetSource() {
@@ -142,6 +179,7 @@ void TZip::ResetSource() {
     srcCrc = 0;
     srcAnnouncedSize = 0;
     srcBytesRead = 0;
+    srcReadFailed = false;
     entryCompressedSize = 0;
     entryError = ZipOk;
 }
@@ -184,7 +222,10 @@ ZipResult TZip::OpenSourceHandle(platform::FileHandle handle, std::uint32_t size
         if (result != ZipOk) {
             return result;
         }
-        platform::seekFile(handle, 0);
+        // Read from anywhere else, the entry would not hold the file.
+        if (!platform::seekFile(handle, 0)) {
+            return ZipErrOpenFile;
+        }
     } else {
         srcAttributes = kModeRegular;
         srcAnnouncedSize = size != 0 ? size : kZipUnknownSize;
@@ -223,6 +264,9 @@ ZipResult TZip::QueryFileInfo(platform::FileHandle handle) {
     if (info->type != platform::FileType::Regular) {
         return ZipErrState;
     }
+    if (outputIdentity && info->identity == *outputIdentity) {
+        return ZipErrArgs; // the archive itself: it would read what it is writing
+    }
     if (static_cast<std::uint64_t>(info->size) > entryLimit) {
         return ZipErrTooLarge;
     }
@@ -240,7 +284,7 @@ ZipResult TZip::QueryFileInfo(platform::FileHandle handle) {
 }
 
 std::uint32_t TZip::ReadSource(std::uint8_t* buffer, std::uint32_t n) {
-    if (entryError != ZipOk) {
+    if (entryError != ZipOk || srcReadFailed) {
         return 0;
     }
     // One byte more than the limit allows tells a source that is too large from one that ends.
@@ -252,7 +296,13 @@ std::uint32_t TZip::ReadSource(std::uint8_t* buffer, std::uint32_t n) {
         std::memcpy(buffer, srcMemory + srcMemoryPos, delivered);
         srcMemoryPos += delivered;
     } else if (srcHandle != kNoFileHandle) {
-        delivered = static_cast<std::uint32_t>(platform::readFile(srcHandle, buffer, wanted));
+        const auto read = platform::readFile(srcHandle, buffer, wanted);
+        if (!read) {
+            // The data end here, as at the end of the file, but the entry is not the whole file.
+            srcReadFailed = true;
+            return 0;
+        }
+        delivered = static_cast<std::uint32_t>(*read);
     } else {
         outputError = ZipErrState;
         return 0;

@@ -66,7 +66,7 @@ ZipResult TZip::StoreEntry() {
             return ZipOk;
         }
         if (WriteEntryData(ioBuffer.data(), read) != read) {
-            return ZipErrSizeMismatch;
+            return entryError; // refused as too large, or a failed or short write
         }
     }
 }
@@ -141,14 +141,13 @@ ZipResult TZip::AddEntry(const char* name, const void* source, std::uint32_t siz
     }
     entryDataLimit = static_cast<std::uint32_t>(archiveLimit - headerEnd - trailer);
 
+    const std::uint32_t entryStart = bytesWritten;
     RecordBytes bytes;
-    if (!WriteRecord(bytes, LocalHeaderBytes(record, bytes))) {
+    if (!WriteRecord(bytes, LocalHeaderBytes(record, bytes)) || outputError != ZipOk) {
         CloseSource();
-        return ZipErrWrite;
-    }
-    if (outputError != ZipOk) {
-        CloseSource();
-        return outputError;
+        const ZipResult failure = outputError != ZipOk ? outputError : ZipErrWrite;
+        RewindEntry(entryStart);
+        return failure;
     }
 
     ZipResult data = ZipOk;
@@ -157,22 +156,22 @@ ZipResult TZip::AddEntry(const char* name, const void* source, std::uint32_t siz
     } else if (!isFolder) {
         data = StoreEntry();
     }
-    // A size that differs from the announced one is no failure: the count read holds. But the
-    // caller learns that the entry is not the whole file.
-    const bool sourceWhole = CloseSource() == ZipOk;
+    // A size that differs from the announced one, or a read that failed, is no failure: the
+    // entry holds the bytes read. But the caller learns that it is not the whole file.
+    const bool sourceWhole = CloseSource() == ZipOk && !srcReadFailed;
     lastEntrySource.bytesRead = srcBytesRead;
-    if (outputError != ZipOk) {
-        return outputError;
+    // The output's own error first (a full memory area), then what ended the data: the entry's
+    // limit or a failed write, else the compressor's check.
+    const ZipResult failure = outputError != ZipOk  ? outputError
+                              : entryError != ZipOk ? entryError
+                                                    : data;
+    const ZipResult result = failure != ZipOk ? failure : FinishEntry(record);
+    if (result != ZipOk) {
+        RewindEntry(entryStart);
+        return result;
     }
-    if (entryError == ZipErrTooLarge) {
-        return ZipErrTooLarge;
-    }
-    if (data != ZipOk || entryError != ZipOk) {
-        return ZipErrWrite;
-    }
-    const ZipResult finished = FinishEntry(record);
-    lastEntrySource.whole = finished == ZipOk && sourceWhole;
-    return finished;
+    lastEntrySource.whole = sourceWhole;
+    return ZipOk;
 }
 
 ZipResult TZip::FinishEntry(ZipEntryRecord& record) {
@@ -192,12 +191,13 @@ ZipResult TZip::FinishEntry(ZipEntryRecord& record) {
             return ZipErrNotSeekable;
         }
         const std::size_t length = LocalHeaderBytes(record, bytes);
-        if (WriteOutput(bytes.data(), static_cast<std::uint32_t>(length)) != length) {
-            SeekOutput(bytesWritten);
-            return ZipErrWrite;
-        }
+        const bool patched =
+            WriteOutput(bytes.data(), static_cast<std::uint32_t>(length)) == length;
         if (!SeekOutput(bytesWritten)) {
             return ZipErrNotSeekable;
+        }
+        if (!patched) {
+            return ZipErrWrite;
         }
     } else {
         // A stream can't be patched: readers find a stored entry's end only by the size in its
@@ -240,7 +240,17 @@ ZipResult TZip::WriteCentralDirectory() {
 ZipResult TZip::Finish() {
     ZipResult result = ZipOk;
     if (!centralWritten) {
-        result = WriteCentralDirectory();
+        // The directory goes where the entries end; without that place it would land on them.
+        if (positionLost && !SeekOutput(bytesWritten)) {
+            result = ZipErrNotSeekable;
+        } else {
+            result = WriteCentralDirectory();
+        }
+        // A file that a taken-back entry had made longer ends with the end record.
+        if (result == ZipOk && rewound &&
+            !platform::truncateFile(outputHandle, std::uint64_t{outputBase} + bytesWritten)) {
+            result = ZipErrWrite;
+        }
         centralWritten = true;
     }
     memoryArea = nullptr;

@@ -2,16 +2,21 @@
 // One archive being written: its target, its finished entries and the source of the entry that
 // is being added. Behind every ZipHandle stands one TZip.
 //
-// Invariant: bytesWritten is the number of archive bytes that really reached the target, so a
-// failed or short write never shifts the offsets of later entries or of the directory. A failed
-// entry leaves its bytes as unused space; the directory lists only entries that succeeded.
+// Invariant: bytesWritten is the number of archive bytes that really reached the target, and the
+// target's position is outputBase + bytesWritten (unless positionLost), so a failed or short
+// write never shifts the offsets of later entries or of the directory. On a target that can seek,
+// a failed entry is taken back: the target returns to where its local header began (a file is
+// cut there), and the archive goes on as if the entry had never been tried. On a stream its bytes
+// stay as unused space. The directory lists only entries that succeeded.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/FileHandle.h"
+#include "platform/Files.h"
 #include "platform/MemoryArea.h"
 #include "zip/Zip.h"
 #include "zip/ZipRecords.h"
@@ -36,6 +41,9 @@ public:
     std::uint8_t* memoryArea = nullptr;
     std::uint32_t memoryPos = 0;
     std::uint32_t memorySize = 0;
+    std::optional<platform::FileIdentity> outputIdentity; // of a target that is a disk file
+    bool positionLost = false; // a seek of the target failed; its position is unknown
+    bool rewound = false;      // a failed entry was taken back; Finish cuts the file at its end
 
     // --- The entries.
     bool centralWritten = false;
@@ -51,6 +59,7 @@ public:
     std::uint32_t srcAnnouncedSize = 0; // kZipUnknownSize when not known
     std::uint32_t srcBytesRead = 0;
     std::uint32_t srcCrc = 0;
+    bool srcReadFailed = false; // a read of the source failed: its data ended early
     platform::FileHandle srcHandle = platform::kNoFileHandle;
     bool srcOwnsHandle = false;
     const std::uint8_t* srcMemory = nullptr;
@@ -74,8 +83,12 @@ public:
     // Writes up to n bytes at the current position; the count written. A memory target never
     // takes its last byte: a write that would reach it records ZipErrBufferFull.
     std::uint32_t WriteOutput(const std::uint8_t* bytes, std::uint32_t n);
-    // Moves to `pos` bytes after outputBase; false (and outputError) when it can't.
+    // Moves to `pos` bytes after outputBase; false (and outputError) when it can't. A file whose
+    // seek fails has lost its position (positionLost) until a later seek succeeds.
     bool SeekOutput(std::uint32_t pos);
+    // Takes back the entry whose local header began at `entryStart` (relative to outputBase) on a
+    // target that can seek: the position and bytesWritten return there, and a file is cut there.
+    void RewindEntry(std::uint32_t entryStart);
 
     // The source openers reset every source field, then take attributes, size and times.
     ZipResult OpenSourceFile(const char* name);
@@ -85,7 +98,7 @@ public:
     // Attributes, size and times of a disk file.
     ZipResult QueryFileInfo(platform::FileHandle handle);
     // Up to n bytes of the source, folded into srcCrc and srcBytesRead; 0 at the end, on a
-    // read error, and once the entry has failed.
+    // read error (which sets srcReadFailed), and once the entry has failed.
     std::uint32_t ReadSource(std::uint8_t* buffer, std::uint32_t n);
     // Closes an owned handle; ZipErrSizeMismatch when the bytes read differ from the announced
     // size. Afterwards srcAnnouncedSize is the count read.
@@ -105,6 +118,7 @@ public:
 
 private:
     void ResetSource();
+    void RememberOutputIdentity();
     void TakeCurrentTime();
     // Writes bytes and counts what reached the target in bytesWritten.
     std::uint32_t ZipWriteBytes(const std::uint8_t* bytes, std::size_t n);

@@ -2,6 +2,7 @@
 
 #include "zip/Zip.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "zip/TZip.h"
@@ -21,10 +22,52 @@ ZipResult checkHandle(const ZipHandle* handle) {
 
 } // namespace
 
-ZipHandle* ZipCreateArchive(const void* target, std::uint32_t size, ZipKind kind) {
+const char* ZipResultName(ZipResult result) {
+    static constexpr struct {
+        ZipResult value;
+        const char* name;
+    } kNames[] = {
+        {ZipOk, "ZipOk"},
+        {ZipErrDupHandle, "ZipErrDupHandle"},
+        {ZipErrOpenFile, "ZipErrOpenFile"},
+        {ZipErrNoMemory, "ZipErrNoMemory"},
+        {ZipErrWrite, "ZipErrWrite"},
+        {ZipErrArgs, "ZipErrArgs"},
+        {ZipErrBufferFull, "ZipErrBufferFull"},
+        {ZipErrEarlier, "ZipErrEarlier"},
+        {ZipErrEnded, "ZipErrEnded"},
+        {ZipErrSizeMismatch, "ZipErrSizeMismatch"},
+        {ZipErrTooLarge, "ZipErrTooLarge"},
+        {ZipErrWrongHandle, "ZipErrWrongHandle"},
+        {ZipErrState, "ZipErrState"},
+        {ZipErrNotSeekable, "ZipErrNotSeekable"},
+        {ZipErrCannotPatch, "ZipErrCannotPatch"},
+        {ZipErrCompressor, "ZipErrCompressor"},
+    };
+    for (const auto& known : kNames) {
+        if (known.value == result) {
+            return known.name;
+        }
+    }
+    return "unknown ZipResult";
+}
+
+ZipHandle* ZipCreateArchive(const void* target, std::uint32_t size, ZipKind kind,
+                            ZipResult* reason) {
     auto zip = std::make_unique<TZip>();
-    if (zip->OpenOutput(target, size, kind) != ZipOk) {
+    errno = 0;
+    const ZipResult opened = zip->OpenOutput(target, size, kind);
+    if (opened != ZipOk) {
+        const int error = errno;
+        zip.reset(); // releases what was opened, which may change errno
+        errno = error;
+        if (reason != nullptr) {
+            *reason = opened;
+        }
         return nullptr;
+    }
+    if (reason != nullptr) {
+        *reason = ZipOk;
     }
     return new ZipHandle{ZipHandleTagCreating, zip.release()};
 }

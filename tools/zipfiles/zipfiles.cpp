@@ -1,19 +1,34 @@
 // zipfiles ARCHIVE FILE...: writes ARCHIVE with one entry per FILE, named by its file-name part,
-// through the writer's interface. Prints every non-zero result in hexadecimal with the file it
-// belongs to; exits 1 when there was one, else 0.
+// through the writer's interface. Prints every failure with the file it belongs to, the
+// ZipResult by name and value, and the system's reason where there is one; exits 1 when there
+// was one, else 0. An ARCHIVE that is also one of the FILEs is refused before anything is
+// written, so that the input is not emptied.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "zip/Zip.h"
 
 namespace {
 
-void report(ZipResult result, const char* what) {
-    std::printf("0x%X %s\n", result, what);
+// The system's words for errno, or a plainer text where the writer's reason is "no regular
+// file" (a named pipe, a device).
+const char* systemReason(int error) {
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
+}
+
+void report(const char* what, ZipResult result, int error) {
+    std::fprintf(stderr, "zipfiles: %s: %s (0x%X)", what, ZipResultName(result), result);
+    if (error != 0 && result == ZipErrOpenFile) {
+        std::fprintf(stderr, ": %s", systemReason(error));
+    }
+    std::fprintf(stderr, "\n");
 }
 
 } // namespace
@@ -25,25 +40,44 @@ int main(int argc, char** argv) {
     }
     // Arguments arrive in UTF-8; the writer takes the system's Windows-1250 text.
     const std::optional<Text> archive = platform::fromUtf8(argv[1]);
-    ZipHandle* zip = archive ? ZipCreateArchive(archive->c_str(), 0, ZipKindFileName) : nullptr;
+    if (!archive) {
+        std::fprintf(stderr, "zipfiles: %s: the name has characters that Windows-1250 lacks\n",
+                     argv[1]);
+        return 1;
+    }
+    if (const auto target = platform::fileIdentity(*archive)) {
+        for (int i = 2; i < argc; ++i) {
+            const std::optional<Text> file = platform::fromUtf8(argv[i]);
+            if (file && platform::fileIdentity(*file) == target) {
+                std::fprintf(stderr, "zipfiles: %s: the archive is also an input (%s)\n", argv[1],
+                             argv[i]);
+                return 1;
+            }
+        }
+    }
+    ZipResult reason = ZipOk;
+    ZipHandle* zip = ZipCreateArchive(archive->c_str(), 0, ZipKindFileName, &reason);
     if (zip == nullptr) {
-        std::fprintf(stderr, "zipfiles: cannot create %s\n", argv[1]);
+        const int error = errno;
+        std::fprintf(stderr, "zipfiles: cannot create %s: %s (%s, 0x%X)\n", argv[1],
+                     systemReason(error), ZipResultName(reason), reason);
         return 1;
     }
     bool failed = false;
     for (int i = 2; i < argc; ++i) {
         const std::optional<Text> file = platform::fromUtf8(argv[i]);
+        errno = 0;
         const ZipResult result = file ? ZipAddEntry(zip, platform::fileNamePart(*file).c_str(),
                                                     file->c_str(), 0, ZipKindFileName)
                                       : ZipErrArgs;
         if (result != ZipOk) {
-            report(result, argv[i]);
+            report(argv[i], result, errno);
             failed = true;
         }
     }
     const ZipResult closed = ZipCloseArchive(zip);
     if (closed != ZipOk) {
-        report(closed, argv[1]);
+        report(argv[1], closed, 0);
         failed = true;
     }
     return failed ? 1 : 0;

@@ -9,11 +9,14 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "Umain.h"
 #include "Unitpom.h"
 #include "gui/konfigurace/KonfiguraceFixture.h"
+#include "support/FileBytes.h"
 
 using guitest::qs;
 using platform::cz;
@@ -104,6 +107,36 @@ TEST_F(ValidateInput, RefusedInputGivesItsMessageAndWritesNothing) {
         EXPECT_EQ(caseModal.messages(), std::vector<Text>{cz(c.message)});
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(settingsBytes(), "");
+    }
+}
+
+// A log there would write over the settings, the program or a data file: refused, under any
+// name that leads to such a file, whether logging is on or not.
+TEST_F(ValidateInput, ALogPathOverSettingsTheProgramOrAListedFileIsRefused) {
+    writeSettings("Login=jan\r\n");
+    const std::string before = settingsBytes();
+    const std::string data = programFolder.file("data.dbf");
+    testsupport::writeBytes(data, "data");
+    std::filesystem::create_symlink(settingsPath, programFolder.file("link.log"));
+    TForm1 form(nullptr, {});
+    form.ListFiles->addItem(qs(data));
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const std::string& path : {settingsPath, programFolder.path() + "/./Settings.ini",
+                                    programFolder.file("link.log"), data, program}) {
+        SCOPED_TRACE(path);
+        guitest::ScriptedModal caseModal;
+        TFormKonfigurace dialog(&form);
+        dialog.show();
+        fillLogin(dialog);
+        click(dialog.CheckBoxLog);
+        type(dialog.EditCestaLog, path);
+        click(dialog.ButtonSave);
+        EXPECT_EQ(caseModal.messages(),
+                  std::vector<Text>{cz("LOG soubor nesmí být souborem nastavení Settings.ini, "
+                                       "programem ani souborem ze seznamu odesílaných souborů. "
+                                       "Zvolte jinou cestu.")});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(settingsBytes(), before);
     }
 }
 

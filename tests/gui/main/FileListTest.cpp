@@ -6,8 +6,10 @@
 
 #include "Unitpom.h"
 #include "gui/main/MainWindowFixture.h"
+#include "platform/FileFaults.h"
 #include "platform/Paths.h"
 #include "platform/QtText.h"
+#include "support/Fifo.h"
 #include "support/FileBytes.h"
 
 using guitest::ModalCall;
@@ -87,6 +89,55 @@ TEST_F(FileList, AFileWhosePathTheCodePageCannotHoldIsRefusedWithAMessage) {
     EXPECT_EQ(modal.messages()[0], cz("Soubor nelze přidat do seznamu, jeho cesta obsahuje "
                                       "znaky, které program neumí uložit:\n/data/?.txt"));
     EXPECT_EQ(ReadSetting("", "LastFolder", "?"), "/data");
+}
+
+// A path with a line break would come back from Settings.ini cut at the break, naming another
+// file: it is refused with the same message as the paths the code page cannot hold.
+TEST_F(FileList, APathWithALineBreakIsRefusedWithAMessage) {
+    modal.answerOpenFiles({q("/data/a\nb.txt"), q("/data/ok.txt"), q("/data/c\rd.txt")});
+    form->ButtonAddFilesClick();
+    EXPECT_EQ(form->ListItems(), (std::vector<Text>{"/data/ok.txt"}));
+    ASSERT_EQ(modal.messages().size(), 1u);
+    EXPECT_EQ(modal.messages()[0], cz("Soubory nelze přidat do seznamu, jejich cesty obsahují "
+                                      "znaky, které program neumí uložit:\n/data/a?b.txt\n"
+                                      "/data/c?d.txt"));
+    EXPECT_EQ(ReadSetting("", "LastFolder", "?"), "/data");
+}
+
+// Only a damaged Settings.ini can bring such a path: the run reports it as missing and never
+// takes the file, and a save stores it as no path rather than as another one.
+TEST_F(FileList, APathWithALineBreakFromSettingsIsReportedAndNeverStoredCut) {
+    const std::string cut = dataFile("a", "a file that the cut path would name");
+    const std::string broken = dataFile("a\rb", "a file that cannot be stored");
+    writeSettings("PocetSouboru=2\r\n", "File0=" + broken + "\r\nFile1=" + cut + "\r\n");
+    form->LoadFileList();
+    ASSERT_EQ(form->ListItems(), (std::vector<Text>{broken, cut}));
+    logEverything();
+    Text badName;
+    EXPECT_EQ(form->CheckDataFile(badName), 2);
+    EXPECT_EQ(badName, broken);
+    EXPECT_EQ(logBytes(), stamped("Soubor " + broken + " neexistuje."));
+
+    form->SaveFileList();
+    EXPECT_EQ(ReadSetting("Files", "File0", "?"), "");
+    EXPECT_EQ(ReadSetting("Files", "File1", "?"), cut);
+}
+
+TEST_F(FileList, WhatIsNoRegularFileIsMissingAndNothingWaits) {
+    testsupport::Fifo lonely(programFolder.file("lonely"));
+    testsupport::Fifo busy(programFolder.file("busy"), true); // a writer that never closes
+    const std::string good = dataFile("good.dat", "data");
+    setItems({lonely.path(), busy.path(), "/dev/zero", good});
+    logEverything();
+    Text badName;
+    EXPECT_EQ(form->CheckDataFile(badName), 2);
+    EXPECT_EQ(logBytes(), stamped("Soubor " + lonely.path() + " neexistuje.") +
+                              stamped("Soubor " + busy.path() + " neexistuje.") +
+                              stamped("Soubor /dev/zero neexistuje."));
+    EXPECT_EQ(form->FileSizeOf(lonely.path()), 0);
+    EXPECT_EQ(form->FileSizeOf(busy.path()), 0);
+    EXPECT_FALSE(lonely.watchdogFired());
+    EXPECT_FALSE(busy.watchdogFired());
 }
 
 TEST_F(FileList, RemoveDeletesEverySelectedItem) {
@@ -204,6 +255,66 @@ TEST_F(FileList, SaveReplacesTheStoredListAndLoadAppendsIt) {
     EXPECT_EQ(other->ListItems(), (std::vector<Text>{"already", "/d/x", cz("/d/ž")}));
 }
 
+// A save is one rewrite of Settings.ini and a load one read of it, whatever the list's length.
+TEST_F(FileList, SaveIsOneRewriteAndLoadOneRead) {
+    writeSettings("Login=jan\r\n", "File0=/old\r\n");
+    std::vector<std::string> items;
+    for (int i = 0; i < 1000; ++i) {
+        items.push_back("/srv/data/" + std::to_string(i) + ".dbf");
+    }
+    setItems(items);
+    {
+        platform::FileFaults faults;
+        form->SaveFileList();
+        EXPECT_EQ(faults.calls(platform::FileOperation::Open), 2) << "one read, one new file";
+        EXPECT_EQ(faults.calls(platform::FileOperation::Rename), 1);
+    }
+    auto loaded = makeForm();
+    platform::FileFaults faults;
+    loaded->LoadFileList();
+    EXPECT_EQ(faults.calls(platform::FileOperation::Open), 1);
+    EXPECT_EQ(loaded->ListItems(), std::vector<Text>(items.begin(), items.end()));
+}
+
+// Whatever fails while the list is stored (operation × call × error), Settings.ini holds the old
+// list or, when the failure came after the rename, the new one: never a mixture of the two.
+TEST_F(FileList, AFailedSaveLeavesTheOldListOrTheNewOne) {
+    const std::string before = "[General]\r\nPocetSouboru=2\r\n[Files]\r\nFile0=/old/0\r\n"
+                               "File1=/old/1\r\n";
+    setItems({"/new/0", "/new/1", "/new/2"});
+    testsupport::writeBytes(settingsPath, before);
+    form->SaveFileList();
+    const std::string after = readBytes(settingsPath);
+    using platform::FileOperation;
+    for (const FileOperation operation :
+         {FileOperation::Open, FileOperation::Read, FileOperation::Write, FileOperation::Sync,
+          FileOperation::Rename}) {
+        for (int call = 1; call <= 6; ++call) {
+            const std::string what =
+                std::string(platform::fileOperationName(operation)) + " " + std::to_string(call);
+            testsupport::writeBytes(settingsPath, before);
+            platform::FileFaults faults;
+            faults.fail(operation, call, ENOSPC);
+            bool refused = false;
+            try {
+                form->SaveFileList();
+            } catch (const platform::EIniFileException&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, call <= faults.calls(operation)) << what << ": reported";
+            const std::string stored = readBytes(settingsPath);
+            EXPECT_TRUE(stored == before || stored == after) << what << ": " << stored;
+        }
+    }
+}
+
+TEST_F(FileList, ASettingsFileWithAByteOrderMarkKeepsItsFirstSection) {
+    testsupport::writeBytes(settingsPath,
+                            "\xEF\xBB\xBF[General]\r\nPocetSouboru=1\r\n[Files]\r\nFile0=/a\r\n");
+    form->LoadFileList();
+    EXPECT_EQ(form->ListItems(), std::vector<Text>{"/a"});
+}
+
 TEST_F(FileList, LoadGivesAnEmptyItemForEveryMissingKey) {
     const struct {
         const char* name;
@@ -229,10 +340,16 @@ TEST_F(FileList, LoadGivesAnEmptyItemForEveryMissingKey) {
 }
 
 TEST_F(FileList, ADamagedHugeCountLoadsNoMoreItemsThanAnArchiveCanHold) {
-    writeSettings("PocetSouboru=2147483647\r\n", "File0=/a\r\n");
+    writeSettings("PocetSouboru=2147483647\r\n", "File0=/a\r\nFile1=/b\r\n");
     form->LoadFileList();
     EXPECT_EQ(form->ListFiles->count(), 65535);
-    EXPECT_EQ(form->ListItems().front(), "/a");
+    EXPECT_EQ(form->ListItems()[1], "/b");
+    platform::FileFaults faults;
+    form->SaveFileList();
+    EXPECT_EQ(faults.calls(platform::FileOperation::Rename), 1) << "one rewrite, not one per key";
+    auto loaded = makeForm();
+    loaded->LoadFileList();
+    EXPECT_EQ(loaded->ListItems(), form->ListItems());
 }
 
 class SaveButton : public FileList {

@@ -2,8 +2,12 @@
 
 #include <filesystem>
 
+#include <QListWidget>
+
 #include "gui/main/MainWindowFixture.h"
 #include "platform/Clock.h"
+#include "platform/FileFaults.h"
+#include "support/Fifo.h"
 #include "support/FileBytes.h"
 
 using platform::cz;
@@ -123,13 +127,105 @@ TEST_F(TransferLog, TrimStartsAt100000BytesAndKeepsTheTextModeTail) {
     EXPECT_EQ(readBytes(logPath), kept + kTrimMark + stamped("Start "));
 }
 
-TEST_F(TransferLog, TrimCutsTheTailAtANulByte) {
+// A logged path may hold a NUL byte (from a damaged Settings.ini): the trim keeps the tail's
+// bytes, the NUL among them, instead of ending the tail there.
+TEST_F(TransferLog, TrimKeepsNulBytes) {
     enableLog();
-    std::string log(100000, 'x');
+    std::string log = logOfSize(100000);
     log[95000] = '\0';
     writeBytes(logPath, log);
     form->TrimLog();
-    EXPECT_EQ(readBytes(logPath), std::string(5000, 'x') + kTrimMark);
+    EXPECT_EQ(readBytes(logPath), withCrLf(tailReadAsText(log)) + kTrimMark);
+    form->WriteLog(std::string("a\0b", 3), false);
+    EXPECT_EQ(readBytes(logPath),
+              withCrLf(tailReadAsText(log)) + kTrimMark + std::string("a\0b\r\n", 5));
+}
+
+// The log never writes over Settings.ini, the program or a listed data file, under whatever
+// name the log path gives them; in neither mode, and not by the trim.
+TEST_F(TransferLog, NeverWritesOverSettingsTheProgramOrAListedFile) {
+    const std::string settings = "[General]\r\nFTPServer=ftp.example.org\r\n";
+    writeBytes(settingsPath, settings);
+    const std::string data = dataFile("data.dbf", std::string(100000, 'd'));
+    const std::string notYet = programFolder.file("later.dbf");
+    std::filesystem::create_symlink(settingsPath, programFolder.file("settings-link.log"));
+    std::filesystem::create_hard_link(data, programFolder.file("data-link.log"));
+    form->ListFiles->addItem(QString::fromStdString(data));
+    form->ListFiles->addItem(QString::fromStdString(notYet));
+    const std::string spelled = programFolder.path() + "/./Settings.ini";
+    for (const std::string& path : {settingsPath, spelled, programFolder.file("settings-link.log"),
+                                    data, programFolder.file("data-link.log"), notYet}) {
+        for (const bool resultOnly : {false, true}) {
+            form->LogEnabled = true;
+            form->LogResultOnly = resultOnly;
+            form->LogPath = path;
+            form->TrimLog();
+            form->WriteLog("lost", true);
+        }
+        EXPECT_EQ(readBytes(settingsPath), settings) << path;
+        EXPECT_EQ(readBytes(data), std::string(100000, 'd')) << path;
+        EXPECT_FALSE(std::filesystem::exists(notYet)) << path;
+    }
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_TRUE(TForm1::LogWouldOverwrite(exe, {}));
+    EXPECT_TRUE(TForm1::LogWouldOverwrite(settingsPath, {}));
+    EXPECT_TRUE(TForm1::LogWouldOverwrite(programFolder.file("data-link.log"), {data}));
+    EXPECT_FALSE(TForm1::LogWouldOverwrite(logPath, {data}));
+}
+
+// The guard learns every change of the list: a file added later is protected from then on, and
+// one removed may be a log again.
+TEST_F(TransferLog, TheGuardFollowsTheList) {
+    enableLog();
+    form->WriteLog("before", false);
+    form->ListFiles->addItem(QString::fromStdString(logPath));
+    form->WriteLog("listed", false);
+    EXPECT_EQ(logBytes(), "before\r\n");
+    form->ListFiles->item(0)->setText("/elsewhere");
+    form->WriteLog("renamed", false);
+    form->ListFiles->item(0)->setText(QString::fromStdString(logPath));
+    form->WriteLog("listed again", false);
+    form->ListFiles->clear();
+    form->WriteLog("cleared", false);
+    EXPECT_EQ(logBytes(), "before\r\nrenamed\r\ncleared\r\n");
+}
+
+TEST_F(TransferLog, ANamedPipeIsNoLogAndNothingWaits) {
+    for (const bool holdWriter : {false, true}) {
+        std::filesystem::remove(logPath);
+        testsupport::Fifo pipe(logPath, holdWriter);
+        for (const bool resultOnly : {false, true}) {
+            enableLog(resultOnly);
+            form->TrimLog();
+            form->WriteLog("lost", true);
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(logPath));
+        EXPECT_FALSE(pipe.watchdogFired()) << holdWriter;
+    }
+}
+
+// Logging never fails a run: a write, an open or a seek that fails loses the entry or leaves the
+// log as it was, and nothing else.
+TEST_F(TransferLog, AFailingLogLosesTheEntryAndNothingElse) {
+    using platform::FileOperation;
+    enableLog();
+    for (const FileOperation operation : {FileOperation::Open, FileOperation::Write}) {
+        writeBytes(logPath, "old\r\n");
+        platform::FileFaults faults;
+        faults.fail(operation, 1, ENOSPC);
+        form->WriteLog("lost", false);
+        form->WriteLog("kept", false);
+        EXPECT_EQ(readBytes(logPath), "old\r\nkept\r\n") << platform::fileOperationName(operation);
+    }
+    const std::string big = logOfSize(100000);
+    for (const FileOperation operation :
+         {FileOperation::Open, FileOperation::Seek, FileOperation::Read}) {
+        writeBytes(logPath, big);
+        platform::FileFaults faults;
+        faults.fail(operation, 1, EIO);
+        form->TrimLog();
+        EXPECT_EQ(readBytes(logPath), big) << platform::fileOperationName(operation);
+    }
 }
 
 TEST_F(TransferLog, TrimLeavesAMissingLogMissing) {

@@ -77,6 +77,17 @@ TEST(MatchFinder, DropsThreeByteMatchesFartherThan4096OnlyInTheLazyLoop) {
     }
 }
 
+TEST(MatchFinder, KeepsAThreeByteMatchAtDistance4096AndDropsItAt4097) {
+    const struct {
+        uint32_t distance;
+        bool kept;
+    } cases[] = {{4095, true}, {4096, true}, {4097, false}};
+    for (const auto& c : cases) {
+        const std::string input = "..QJX" + word_text(c.distance - 3, 21) + "QJX..";
+        EXPECT_EQ(has_match(matches_of(input), 3, c.distance), c.kept) << c.distance;
+    }
+}
+
 TEST(MatchFinder, UsesDistance32506OnlyFromTheChainHead) {
     // A ten-byte string repeated exactly 32506 bytes later: found while it heads its chain...
     const std::string target = "KLMNOPQRST";

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/FileFaults.h"
+#include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
@@ -23,10 +26,11 @@ protected:
     }
 };
 
-TEST_F(Files, ExistenceTellsFilesFromFolders) {
+TEST_F(Files, OnlyRegularFilesCountAsFiles) {
     writeBytes(file("a.txt"), "abc");
     fs::create_directory(file("sub"));
     fs::create_symlink(file("a.txt"), file("link"));
+    testsupport::Fifo pipe(file("pipe"));
 
     struct Case {
         std::string path;
@@ -35,10 +39,14 @@ TEST_F(Files, ExistenceTellsFilesFromFolders) {
     };
     for (const Case& c : {Case{file("a.txt"), true, false}, Case{file("sub"), false, true},
                           Case{file("link"), true, false}, Case{file("missing"), false, false},
+                          Case{pipe.path(), false, false}, Case{"/dev/null", false, false},
                           Case{"", false, false}}) {
         EXPECT_EQ(fileExists(c.path), c.isFile) << c.path;
         EXPECT_EQ(folderExists(c.path), c.isFolder) << c.path;
+        EXPECT_EQ(fileSize(c.path).has_value(), c.isFile) << c.path;
     }
+    EXPECT_FALSE(deleteFile(pipe.path()));
+    EXPECT_TRUE(fs::is_fifo(pipe.path()));
 }
 
 TEST_F(Files, PathsInWindows1250NameTheFilesOnDisk) {
@@ -101,6 +109,94 @@ TEST_F(Files, FailedCopyLeavesTheTargetAlone) {
     EXPECT_FALSE(copyFile(file("source"), file("sub")));
     EXPECT_TRUE(fs::is_directory(file("sub")));
     EXPECT_EQ(entries(), 3u);
+}
+
+// Every failure on the way of a copy (operation × call × error) reports failure, leaves no
+// temporary file and leaves the old target, but for the last flush of the folder, which comes
+// after the rename: then the target is the whole copy.
+TEST_F(Files, AFailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
+    const std::string contents = std::string(150000, 'x') + "end";
+    writeBytes(file("source"), contents);
+    writeBytes(file("target"), "old contents");
+    std::vector<std::pair<FileOperation, int>> steps;
+    {
+        FileFaults counting;
+        ASSERT_TRUE(copyFile(file("source"), file("target")));
+        for (const FileOperation operation :
+             {FileOperation::Copy, FileOperation::Open, FileOperation::Read, FileOperation::Write,
+              FileOperation::Sync, FileOperation::Rename}) {
+            ASSERT_GT(counting.calls(operation), 0) << fileOperationName(operation);
+            for (int call = 1; call <= counting.calls(operation); ++call) {
+                steps.emplace_back(operation, call);
+            }
+        }
+    }
+    ASSERT_EQ(readBytes(file("target")), contents);
+    for (const auto& [operation, call] : steps) {
+        for (const int error : {EIO, ENOSPC, EACCES}) {
+            const std::string what = std::string(fileOperationName(operation)) + " call " +
+                                     std::to_string(call) + " errno " + std::to_string(error);
+            writeBytes(file("target"), "old contents");
+            FileFaults faults;
+            faults.fail(operation, call, error);
+            EXPECT_FALSE(copyFile(file("source"), file("target"))) << what;
+            const bool afterRename = operation == FileOperation::Sync && call == 2;
+            EXPECT_EQ(readBytes(file("target")), afterRename ? contents : "old contents") << what;
+            EXPECT_EQ(entries(), 2u) << what << ": no temporary file stays behind";
+        }
+    }
+    // A disk that fills up in the middle of a write.
+    FileFaults faults;
+    faults.shortWrite(2, 1000, ENOSPC);
+    writeBytes(file("target"), "old contents");
+    EXPECT_FALSE(copyFile(file("source"), file("target")));
+    EXPECT_EQ(readBytes(file("target")), "old contents");
+    EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(Files, CopyTakesRegularFilesOnlyAndNeverWaits) {
+    testsupport::Fifo pipe(file("pipe"), true); // a writer that never closes
+    EXPECT_FALSE(copyFile(pipe.path(), file("copy")));
+    EXPECT_FALSE(copyFile("/dev/zero", file("copy")));
+    EXPECT_FALSE(pipe.watchdogFired());
+    EXPECT_FALSE(fs::exists(file("copy")));
+}
+
+TEST_F(Files, ResolvingLinksFollowsTheChainAtThePathsEnd) {
+    fs::create_directory(file("sub"));
+    writeBytes(file("sub/Settings.ini"), "");
+    fs::create_symlink(file("sub/Settings.ini"), file("absolute"));
+    fs::create_symlink("sub/Settings.ini", file("relative"));
+    fs::create_symlink("absolute", file("chain"));
+    fs::create_symlink("sub/not-yet.ini", file("dangling"));
+    fs::create_symlink("loop-b", file("loop-a"));
+    fs::create_symlink("loop-a", file("loop-b"));
+    const struct {
+        std::string path;
+        std::string resolved;
+    } cases[] = {
+        {file("absolute"), file("sub/Settings.ini")},
+        {file("relative"), file("sub/Settings.ini")},
+        {file("chain"), file("sub/Settings.ini")},
+        {file("dangling"), file("sub/not-yet.ini")},
+        {file("sub/Settings.ini"), file("sub/Settings.ini")},
+        {file("missing"), file("missing")},
+        {file("loop-a"), file("loop-a")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(resolveLinks(c.path), c.resolved) << c.path;
+    }
+}
+
+TEST_F(Files, IdentityIsTheSameThroughLinks) {
+    writeBytes(file("a"), "x");
+    writeBytes(file("b"), "x");
+    fs::create_hard_link(file("a"), file("hard"));
+    fs::create_symlink(file("a"), file("soft"));
+    EXPECT_EQ(fileIdentity(file("hard")), fileIdentity(file("a")));
+    EXPECT_EQ(fileIdentity(file("soft")), fileIdentity(file("a")));
+    EXPECT_NE(fileIdentity(file("b")), fileIdentity(file("a")));
+    EXPECT_EQ(fileIdentity(file("missing")), std::nullopt);
 }
 
 TEST_F(Files, CreateFolderMakesOneLevel) {

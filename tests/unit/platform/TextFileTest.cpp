@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
@@ -62,8 +63,22 @@ TEST_F(TextFiles, SeekAndTellCountBytesOfTheFile) {
     EXPECT_EQ(file->tell(), 6);
 }
 
-TEST_F(TextFiles, MissingFileOrFolderDoesNotOpen) {
+TEST_F(TextFiles, ReadingDeliversNulBytesLikeAnyOther) {
+    writeBytes(path, std::string("a\0b\r\n\0", 6));
+    EXPECT_EQ(readAll(4), std::string("a\0b\n\0", 5));
+}
+
+TEST_F(TextFiles, WhatIsNoRegularFileDoesNotOpenAndNothingWaits) {
+    testsupport::Fifo lonely(folder.file("lonely"));
+    testsupport::Fifo busy(folder.file("busy"), true);
     EXPECT_FALSE(TextFile::open(path, TextFile::Mode::Read));
-    EXPECT_FALSE(TextFile::open(folder.file("no/log.txt"), TextFile::Mode::Append));
-    EXPECT_FALSE(TextFile::open(folder.path(), TextFile::Mode::Truncate));
+    for (const auto mode :
+         {TextFile::Mode::Read, TextFile::Mode::Truncate, TextFile::Mode::Append}) {
+        EXPECT_FALSE(TextFile::open(folder.file("no/log.txt"), mode));
+        EXPECT_FALSE(TextFile::open(folder.path(), mode));
+        EXPECT_FALSE(TextFile::open(lonely.path(), mode));
+        EXPECT_FALSE(TextFile::open(busy.path(), mode));
+    }
+    EXPECT_FALSE(lonely.watchdogFired());
+    EXPECT_FALSE(busy.watchdogFired());
 }

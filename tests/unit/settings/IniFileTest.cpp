@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileFaults.h"
+#include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempFolder.h"
@@ -64,7 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"[General]\r\nA='x'\r\n", "General", "A", "x"},
         ReadCase{"[General]\r\nA=\"x\r\n", "General", "A", "\"x"}, // unmatched: kept
         ReadCase{"[General]\r\nno equals sign\r\nA=1\r\n", "General", "A", "1"},
-        ReadCase{"", "General", "A", "<default>"}));
+        ReadCase{"", "General", "A", "<default>"},
+        // "[" without "]" opens no section: the line belongs to the section before it.
+        ReadCase{"[General\r\nLogin=jan\r\n", "General", "Login", "<default>"},
+        ReadCase{"[General]\r\n[Files\r\nLogin=jan\r\n", "General", "Login", "jan"},
+        ReadCase{"[General]\r\n[Files\r\nLogin=jan\r\n", "Files", "Login", "<default>"},
+        // A UTF-8 byte order mark before the first section is passed over.
+        ReadCase{"\xEF\xBB\xBF[General]\r\nLogin=jan\r\n", "General", "Login", "jan"}));
 
 TEST_F(Profile, MissingFileGivesDefaults) {
     EXPECT_EQ(ini.readString("General", "Login", "def"), "def");
@@ -150,4 +158,165 @@ TEST_F(Profile, RefusedWriteRaisesTheMessageAndKeepsTheFile) {
     }
     EXPECT_EQ(readBytes(path), "[General]\r\nA=1\r\n");
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(Profile, AByteOrderMarkStaysWhereItWas) {
+    writeBytes(path, "\xEF\xBB\xBF[General]\r\nA=1\r\n");
+    ini.writeString("General", "A", "2");
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF[General]\r\nA=2\r\n");
+}
+
+// A Settings.ini that is a symbolic link (to a shared folder, say) stays a link: the new file
+// is made beside the link's final target and renamed over it.
+TEST_F(Profile, WritesGoThroughSymbolicLinks) {
+    fs::create_directory(folder.file("shared"));
+    const struct {
+        const char* name;
+        std::string linkTarget;
+        std::string finalTarget;
+        bool targetExists;
+    } cases[] = {
+        {"absolute", folder.file("shared/a.ini"), folder.file("shared/a.ini"), true},
+        {"relative", "shared/b.ini", folder.file("shared/b.ini"), true},
+        {"chain", "chain-step", folder.file("shared/c.ini"), true},
+        {"dangling", "shared/d.ini", folder.file("shared/d.ini"), false},
+    };
+    fs::create_symlink("shared/c.ini", folder.file("chain-step"));
+    for (const auto& c : cases) {
+        fs::remove(path);
+        fs::create_symlink(c.linkTarget, path);
+        if (c.targetExists) {
+            writeBytes(c.finalTarget, "[General]\r\nA=1\r\n");
+            fs::permissions(c.finalTarget,
+                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        ini.writeString("General", "B", "2");
+        EXPECT_TRUE(fs::is_symlink(path)) << c.name;
+        EXPECT_EQ(fs::read_symlink(path), c.linkTarget) << c.name;
+        EXPECT_EQ(readBytes(c.finalTarget),
+                  c.targetExists ? "[General]\r\nA=1\r\nB=2\r\n" : "[General]\r\nB=2\r\n")
+            << c.name;
+        if (c.targetExists) {
+            EXPECT_EQ(fs::status(c.finalTarget).permissions() & fs::perms::mask,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+                << c.name;
+        }
+    }
+}
+
+// The owner's write bit is the read-only attribute: it refuses every writer, root included.
+TEST_F(Profile, AReadOnlyFileRefusesChangesWhoeverRunsTheProgram) {
+    writeBytes(path, "[General]\r\nA=1\r\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_THROW(ini.writeString("General", "A", "2"), EIniFileException);
+    EXPECT_THROW(ini.eraseSection("General"), EIniFileException);
+    EXPECT_EQ(readBytes(path), "[General]\r\nA=1\r\n");
+    EXPECT_EQ(ini.readString("General", "A", ""), "1");
+}
+
+// A file that exists but cannot be read would be replaced by what little was understood of it:
+// a change is refused, and a read gives the default.
+TEST_F(Profile, AnUnreadableFileRefusesChanges) {
+    const std::string before = "[General]\r\nA=1\r\n";
+    writeBytes(path, before);
+    for (const auto operation : {platform::FileOperation::Open, platform::FileOperation::Read}) {
+        for (const int error : {EACCES, EIO}) {
+            platform::FileFaults faults;
+            faults.fail(operation, 1, error);
+            EXPECT_THROW(ini.writeString("General", "A", "2"), EIniFileException)
+                << platform::fileOperationName(operation) << " " << error;
+            EXPECT_EQ(readBytes(path), before);
+            faults.fail(operation, 2, error);
+            EXPECT_EQ(ini.readString("General", "A", "default"), "default");
+        }
+    }
+}
+
+TEST_F(Profile, ANamedPipeIsNeitherReadNorReplacedAndNothingWaits) {
+    testsupport::Fifo pipe(path, true);
+    EXPECT_EQ(ini.readString("General", "A", "default"), "default");
+    EXPECT_THROW(ini.writeString("General", "A", "1"), EIniFileException);
+    EXPECT_TRUE(fs::is_fifo(path));
+    EXPECT_FALSE(pipe.watchdogFired());
+}
+
+// Whatever fails while the new file is written (operation × call × error), the change is
+// refused, the old file stays as it was and no temporary file is left; only a failed flush of the
+// folder comes after the rename, so the new file is in place then.
+TEST_F(Profile, AFailedRewriteLeavesTheOldFile) {
+    const std::string before = "[General]\r\nA=1\r\n";
+    const std::string after = "[General]\r\nA=1\r\nB=2\r\n";
+    using platform::FileOperation;
+    const struct {
+        FileOperation operation;
+        int call;
+        bool replaced;
+    } cases[] = {
+        {FileOperation::Open, 2, false}, // the temporary file
+        {FileOperation::Write, 1, false},
+        {FileOperation::Sync, 1, false}, // the new file
+        {FileOperation::Rename, 1, false},
+        {FileOperation::Sync, 2, true}, // the folder, after the rename
+    };
+    for (const auto& c : cases) {
+        for (const int error : {EIO, ENOSPC, EDQUOT}) {
+            writeBytes(path, before);
+            platform::FileFaults faults;
+            faults.fail(c.operation, c.call, error);
+            EXPECT_THROW(ini.writeString("General", "B", "2"), EIniFileException)
+                << platform::fileOperationName(c.operation) << " " << c.call;
+            EXPECT_EQ(readBytes(path), c.replaced ? after : before)
+                << platform::fileOperationName(c.operation) << " " << c.call;
+            EXPECT_EQ(entries(), 1u) << "no temporary file stays behind";
+        }
+    }
+    writeBytes(path, before);
+    platform::FileFaults faults;
+    faults.shortWrite(1, 5, ENOSPC);
+    EXPECT_THROW(ini.writeString("General", "B", "2"), EIniFileException);
+    EXPECT_EQ(readBytes(path), before);
+}
+
+// An update reads the file once and replaces it once, and its bytes are those of the same
+// changes made one access at a time.
+TEST_F(Profile, AnUpdateIsOneRewriteWithTheBytesOfSingleChanges) {
+    const std::string starts[] = {
+        "",
+        "[General]\r\nA=1\r\n",
+        "[files]\r\nFile0=x\r\n[General]\r\npocetsouboru=9\r\n\r\n[Other]\r\nk=v\r\n"
+        "[Files]\r\nFile9=y\r\n",
+        "; comment\nX=1\n[General]\n\nA=1\n\n\n[Files]\n\n[Tail]\n",
+        "\xEF\xBB\xBF[General]\nA=1\n[General]\nPocetSouboru=4\n",
+    };
+    const auto changes = [](auto& target) {
+        target.eraseSection("Files");
+        target.writeString("General", "PocetSouboru", "3");
+        for (int i = 0; i < 3; ++i) {
+            target.writeString("Files", "File" + std::to_string(i), "/data/" + std::to_string(i));
+        }
+        target.writeString("general", "A", "changed");
+        target.writeString("Files", "FILE1", "/data/one");
+    };
+    for (const std::string& start : starts) {
+        writeBytes(path, start);
+        changes(ini);
+        const std::string oneAtATime = readBytes(path);
+
+        writeBytes(path, start);
+        platform::FileFaults faults;
+        ini.update([&](platform::IniDocument& document) { changes(document); });
+        EXPECT_EQ(readBytes(path), oneAtATime) << testing::PrintToString(start);
+        EXPECT_EQ(faults.calls(platform::FileOperation::Open), 2) << "one read, one new file";
+        EXPECT_EQ(faults.calls(platform::FileOperation::Rename), 1);
+    }
+}
+
+TEST_F(Profile, AnUpdateThatThrowsChangesNothing) {
+    writeBytes(path, "[General]\r\nA=1\r\n");
+    EXPECT_THROW(ini.update([](platform::IniDocument& document) {
+        document.writeString("General", "A", "2");
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(readBytes(path), "[General]\r\nA=1\r\n");
 }

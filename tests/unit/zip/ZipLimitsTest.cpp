@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/Clock.h"
 #include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/TZip.h"
@@ -64,60 +64,104 @@ TEST_F(ZipFixture, AFileOf4GiBIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(ziptest::readWithPython(archive).size(), 1u);
 }
 
-// With the limits lowered, the same checks work on small data: an entry that would carry the
-// archive past its limit, known in advance or found while it is written, is refused.
-TEST_F(ZipFixture, AnEntryThatWouldPassTheArchiveLimitIsRefused) {
+// How an entry's size becomes known: before anything is written (stored, from memory), while it
+// is copied (stored, from a pipe of unknown length), or while it is compressed (deflated).
+struct Way {
+    const char* name;
+    const char* entryName;
+    bool pipe;
+};
+constexpr Way kWays[] = {
+    {"known in advance", "entry.zip", false},
+    {"found while copied", "entry.zip", true},
+    {"found while compressed", "entry.bin", false},
+};
+
+// Pipes of up to 64 KiB hold their data before anybody reads.
+constexpr std::size_t kEntrySize = 30000;
+
+ZipResult addEntry(ZipHandle* zip, const Way& way, const std::string& data) {
+    if (!way.pipe) {
+        return ZipAddEntry(zip, way.entryName, data.data(), static_cast<std::uint32_t>(data.size()),
+                           ZipKindMemory);
+    }
+    int ends[2];
+    if (::pipe(ends) != 0 ||
+        ::write(ends[1], data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+        ADD_FAILURE() << "no pipe";
+        return ZipErrArgs;
+    }
+    ::close(ends[1]);
+    const ZipResult result =
+        ZipAddEntry(zip, way.entryName, ZipOsHandle(ends[0]), 0, ZipKindHandle);
+    ::close(ends[0]);
+    return result;
+}
+
+std::string noise(std::size_t size) {
     std::mt19937 random(3);
-    std::string noise(100000, '\0');
-    for (char& c : noise) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
         c = static_cast<char>(random());
     }
-    const std::string archive = folder.file("limited.zip");
-    ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
-    ASSERT_NE(zip, nullptr);
-    zip->zip->archiveLimit = 60000;
-    zip->zip->entryLimit = 40000;
-    EXPECT_EQ(ZipAddEntry(zip, "first.zip", "abc", 3, ZipKindMemory), ZipOk);
-    const std::uint32_t afterFirst = zip->zip->bytesWritten;
-    EXPECT_EQ(ZipAddEntry(zip, "entry.zip", noise.data(), 40001, ZipKindMemory), ZipErrTooLarge);
-    EXPECT_EQ(zip->zip->bytesWritten, afterFirst) << "refused in advance";
+    return bytes;
+}
 
-    // A stream of unknown length: found out while it is copied.
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    std::thread writer([&] {
-        for (std::size_t at = 0; at < noise.size();) {
-            const ssize_t n = ::write(ends[1], noise.data() + at, noise.size() - at);
-            if (n <= 0) {
-                break;
-            }
-            at += static_cast<std::size_t>(n);
+// The limits, lowered so that small data reach them, hold at the byte: an entry that makes the
+// archive exactly as long as its limit, or is exactly as long as the entry limit, is written;
+// one byte more is refused, however the size becomes known, and the archive keeps the entries
+// before it.
+TEST_F(ZipFixture, TheSizeLimitsHoldAtTheLimitAndOneBytePast) {
+    // Memory and pipe sources take the time of now: a fixed clock keeps the archives comparable.
+    struct FixedClock {
+        FixedClock() {
+            platform::setClockForTesting([] { return platform::LocalDateTime{2024, 6, 15, 12}; });
         }
-        ::close(ends[1]);
-    });
-    EXPECT_EQ(ZipAddEntry(zip, "stream.zip", ZipOsHandle(ends[0]), 0, ZipKindHandle),
-              ZipErrTooLarge);
-    char rest[4096];
-    while (::read(ends[0], rest, sizeof rest) > 0) {
+        ~FixedClock() { platform::setClockForTesting({}); }
+    } fixedClock;
+    const std::string data = noise(kEntrySize);
+    const std::string archive = folder.file("limited.zip");
+    for (const Way& way : kWays) {
+        // The archive of "first.zip" and the entry, without limits: its size is the limit.
+        ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
+        ASSERT_NE(zip, nullptr);
+        ASSERT_EQ(ZipAddEntry(zip, "first.zip", "abc", 3, ZipKindMemory), ZipOk);
+        ASSERT_EQ(addEntry(zip, way, data), ZipOk) << way.name;
+        ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
+        const std::string whole = testsupport::readBytes(archive);
+
+        const struct {
+            const char* limit;
+            std::uint64_t archiveLimit;
+            std::uint32_t entryLimit;
+            bool fits;
+        } cases[] = {
+            {"archive at its limit", whole.size(), 0xFFFFFFFE, true},
+            {"archive one byte past", whole.size() - 1, 0xFFFFFFFE, false},
+            {"entry at its limit", 0xFFFFFFFF, kEntrySize, true},
+            {"entry one byte past", 0xFFFFFFFF, kEntrySize - 1, false},
+        };
+        for (const auto& c : cases) {
+            const std::string what = std::string(way.name) + ", " + c.limit;
+            zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
+            ASSERT_NE(zip, nullptr);
+            zip->zip->archiveLimit = c.archiveLimit;
+            zip->zip->entryLimit = c.entryLimit;
+            ASSERT_EQ(ZipAddEntry(zip, "first.zip", "abc", 3, ZipKindMemory), ZipOk) << what;
+            const std::uint32_t afterFirst = zip->zip->bytesWritten;
+            EXPECT_EQ(addEntry(zip, way, data), c.fits ? ZipOk : ZipErrTooLarge) << what;
+            if (!c.fits) {
+                EXPECT_EQ(zip->zip->bytesWritten, afterFirst) << what << ": taken back";
+            }
+            ASSERT_EQ(ZipCloseArchive(zip), ZipOk) << what;
+            if (c.fits) {
+                EXPECT_EQ(testsupport::readBytes(archive), whole) << what;
+            } else {
+                ziptest::expectReadersAccept(archive);
+                const auto entries = ziptest::readWithPython(archive);
+                ASSERT_EQ(entries.size(), 1u) << what;
+                EXPECT_EQ(entries[0].data, "abc") << what;
+            }
+        }
     }
-    writer.join();
-    ::close(ends[0]);
-    const std::uint32_t afterStream = zip->zip->bytesWritten;
-    EXPECT_LE(afterStream, 40100u);
-
-    // Stored data of known size that would carry the archive past its limit.
-    EXPECT_EQ(ZipAddEntry(zip, "known.zip", noise.data(), 30000, ZipKindMemory), ZipErrTooLarge);
-    EXPECT_EQ(zip->zip->bytesWritten, afterStream) << "refused in advance";
-
-    // Deflated data: found out while it is compressed.
-    EXPECT_EQ(ZipAddEntry(zip, "noise.bin", noise.data(), 35000, ZipKindMemory), ZipErrTooLarge);
-    EXPECT_LE(zip->zip->bytesWritten, 60000u);
-    EXPECT_EQ(ZipAddEntry(zip, "last.zip", "xyz", 3, ZipKindMemory), ZipOk);
-    ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
-
-    ziptest::expectReadersAccept(archive);
-    const auto entries = ziptest::readWithPython(archive);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].data, "abc");
-    EXPECT_EQ(entries[1].data, "xyz");
 }

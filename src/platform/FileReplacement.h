@@ -1,0 +1,51 @@
+#pragma once
+// A new version of a file, written beside it and put in its place only when it is whole.
+//
+// The new bytes go to a temporary file in the target's folder (readable by its owner only until
+// the caller sets another mode). `commit` flushes that file to the disk, closes it, renames it
+// over the target and flushes the folder, so that a reader, a crash or a full disk leaves either
+// the old file or the new one, never a mixture. A replacement that is not committed, or whose
+// commit fails, removes its temporary file and leaves the target as it was.
+//
+// The target path is taken as it stands: a symbolic link there is itself replaced (callers that
+// write through links resolve them first, see `resolveLinks` in Files.h).
+
+#include <memory>
+
+#include "platform/FileHandle.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+class FileReplacement {
+public:
+    // Makes the temporary file for replacing `target`; null (errno set) when it cannot be made.
+    static std::unique_ptr<FileReplacement> begin(const Text& target);
+
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The temporary file, open for writing, for setting its mode or times.
+    FileHandle handle() const { return handle_; }
+
+    // Writes all of `size` bytes; false (errno set) when the system refuses.
+    bool write(const void* data, std::size_t size);
+
+    // Flushes, closes and renames the new file over the target, then flushes the folder. False
+    // (errno set) when any step fails; the temporary file is gone then, and the target is the
+    // old file unless the failure came after the rename (only the folder's flush failed: the
+    // target is the whole new file, but the rename may not survive a crash).
+    bool commit();
+
+private:
+    FileReplacement(std::string targetUtf8, std::string temporaryUtf8, FileHandle handle)
+        : target_(std::move(targetUtf8)), temporary_(std::move(temporaryUtf8)), handle_(handle) {}
+    void discard();
+
+    std::string target_;    // UTF-8, for the system
+    std::string temporary_; // UTF-8; empty once it is renamed or removed
+    FileHandle handle_;
+};
+
+} // namespace platform

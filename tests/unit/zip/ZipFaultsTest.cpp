@@ -1,0 +1,354 @@
+// Faults on purpose: every failure of the target, of a source's reads, and of what is no regular
+// file, through the fault switch of the platform layer. Whatever fails, the writer either closes
+// a valid archive of exactly the entries it reported as added, byte for byte the archive that
+// those entries alone make, or reports the failure.
+
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/FileFaults.h"
+#include "support/Fifo.h"
+#include "support/FileBytes.h"
+#include "unit/zip/ArchiveReaders.h"
+#include "unit/zip/ZipFixture.h"
+#include "zip/TZip.h"
+#include "zip/Zip.h"
+
+using platform::FileFaults;
+using platform::FileOperation;
+using ziptest::ZipFixture;
+
+namespace {
+
+std::string noise(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+std::string text(std::size_t size) {
+    std::string lines;
+    for (int line = 0; lines.size() < size; ++line) {
+        lines += "Faktura " + std::to_string(line * 7919 % 10007) + ", položka " +
+                 std::to_string(line) + "\r\n";
+    }
+    return lines.substr(0, size);
+}
+
+struct Source {
+    std::string name;
+    std::string bytes;
+    std::string path;
+};
+
+struct Outcome {
+    std::vector<ZipResult> adds;
+    std::vector<ZipEntrySource> taken;
+    ZipResult closed = ZipOk;
+    std::string bytes;
+};
+
+class ZipFaults : public ZipFixture {
+protected:
+    // A deflated entry, a stored one of several chunks, and a deflated one of several blocks.
+    std::vector<Source> sources = {
+        {"a.txt", text(3000), ""},
+        {"b.zip", noise(40000, 1), ""},
+        {"c.txt", text(60000) + noise(40000, 2), ""},
+    };
+    const std::string archive = folder.file("out.zip");
+
+    void SetUp() override {
+        ZipFixture::SetUp();
+        for (Source& source : sources) {
+            source.path = makeFile(source.name, source.bytes);
+        }
+    }
+
+    // Writes an archive of `entries` to `path`, the sources' times set anew first (a read may
+    // move a file's access time, which the entry records).
+    Outcome write(const std::vector<Source>& entries, const std::string& path) {
+        for (const Source& source : entries) {
+            const struct timespec times[2] = {{1700000000, 0}, {1718446496, 0}};
+            ::utimensat(AT_FDCWD, source.path.c_str(), times, 0);
+        }
+        Outcome outcome;
+        ZipHandle* zip = ZipCreateArchive(path.c_str(), 0, ZipKindFileName);
+        if (zip == nullptr) {
+            ADD_FAILURE() << "no archive";
+            return outcome;
+        }
+        for (const Source& source : entries) {
+            outcome.adds.push_back(
+                ZipAddEntry(zip, source.name.c_str(), source.path.c_str(), 0, ZipKindFileName));
+            outcome.taken.emplace_back();
+            ZipLastEntrySource(zip, &outcome.taken.back());
+        }
+        outcome.closed = ZipCloseArchive(zip);
+        outcome.bytes = testsupport::readBytes(path);
+        return outcome;
+    }
+
+    // The archive that only the entries reported as added make.
+    std::string archiveOfAdded(const Outcome& outcome) {
+        std::vector<Source> added;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (outcome.adds[i] == ZipOk) {
+                added.push_back(sources[i]);
+            }
+        }
+        return write(added, folder.file("expected.zip")).bytes;
+    }
+
+    // Every call number of `operation` that a fault-free archive of the sources makes.
+    int callsOf(FileOperation operation) {
+        FileFaults counting;
+        const Outcome outcome = write(sources, archive);
+        EXPECT_EQ(outcome.closed, ZipOk);
+        return counting.calls(operation);
+    }
+};
+
+std::string describe(const char* what, FileOperation operation, int call, int error) {
+    return std::string(what) + " " + platform::fileOperationName(operation) + " call " +
+           std::to_string(call) + " errno " + std::to_string(error);
+}
+
+// A write or a seek of the target fails once (operation × call × error), or a write is cut
+// short: the entry being written is taken back and reported, an entry after a failed seek is
+// refused, a failed directory is reported by the close, and otherwise the archive is byte for
+// byte the one of the entries reported as added.
+TEST_F(ZipFaults, AFailingTargetLeavesTheArchiveOfTheEntriesAddedOrReportsTheFailure) {
+    struct Fault {
+        FileOperation operation;
+        int call;
+        int error;
+        bool shortWrite;
+    };
+    std::vector<Fault> faults;
+    const int writes = callsOf(FileOperation::Write);
+    const int seeks = callsOf(FileOperation::Seek);
+    ASSERT_GT(writes, 10);
+    ASSERT_EQ(seeks, 9) << "per entry: the source to its start, the target to the header and back";
+    for (int call = 1; call <= writes; ++call) {
+        faults.push_back({FileOperation::Write, call, EIO, false});
+        faults.push_back({FileOperation::Write, call, ENOSPC, true});
+    }
+    for (int call = 1; call <= seeks; ++call) {
+        faults.push_back({FileOperation::Seek, call, EIO, false});
+    }
+    for (const Fault& fault : faults) {
+        const std::string what = describe(fault.shortWrite ? "short" : "failed", fault.operation,
+                                          fault.call, fault.error);
+        Outcome outcome;
+        {
+            FileFaults switched;
+            if (fault.shortWrite) {
+                switched.shortWrite(fault.call, 1, fault.error);
+            } else {
+                switched.fail(fault.operation, fault.call, fault.error);
+            }
+            outcome = write(sources, archive);
+        }
+        // The first failure has the operation's code: a write of the target, a seek of the
+        // target (after which nothing more is added) or of a source to its start (which fails
+        // that entry alone).
+        std::size_t failed = 0;
+        while (failed < outcome.adds.size() && outcome.adds[failed] == ZipOk) {
+            ++failed;
+        }
+        if (failed < outcome.adds.size()) {
+            const ZipResult result = outcome.adds[failed];
+            if (fault.operation == FileOperation::Write) {
+                EXPECT_EQ(result, ZipErrWrite) << what;
+            } else {
+                EXPECT_TRUE(result == ZipErrNotSeekable || result == ZipErrOpenFile) << what;
+            }
+            EXPECT_FALSE(outcome.taken[failed].whole) << what;
+            EXPECT_EQ(outcome.closed, ZipOk) << what;
+            for (std::size_t later = failed + 1; later < outcome.adds.size(); ++later) {
+                EXPECT_EQ(outcome.adds[later], result == ZipErrNotSeekable ? ZipErrEarlier : ZipOk)
+                    << what;
+            }
+        } else if (outcome.closed == ZipOk) {
+            EXPECT_TRUE(fault.shortWrite) << what << ": only a write shorter than the cut passes";
+        } else {
+            EXPECT_EQ(outcome.closed, ZipErrWrite) << what << ": the directory failed";
+        }
+        if (outcome.closed == ZipOk) {
+            EXPECT_EQ(outcome.bytes, archiveOfAdded(outcome)) << what;
+        }
+    }
+}
+
+// A disk that stays full, or a target that can no longer seek: the close cannot write a valid
+// directory and says so, or (when only the sources' seeks failed, so that no entry was added)
+// closes the archive of the entries added.
+TEST_F(ZipFaults, AFailureThatLastsIsReportedToTheEnd) {
+    const int writes = callsOf(FileOperation::Write);
+    const int seeks = callsOf(FileOperation::Seek);
+    for (const auto& [operation, calls] :
+         {std::pair{FileOperation::Write, writes}, std::pair{FileOperation::Seek, seeks}}) {
+        for (int call = 1; call <= calls; ++call) {
+            Outcome outcome;
+            {
+                FileFaults switched;
+                switched.failFrom(operation, call, ENOSPC);
+                outcome = write(sources, archive);
+            }
+            const std::string what = describe("lasting", operation, call, ENOSPC);
+            if (operation == FileOperation::Write || outcome.closed != ZipOk) {
+                EXPECT_NE(outcome.closed, ZipOk) << what;
+            } else {
+                EXPECT_EQ(outcome.bytes, archiveOfAdded(outcome)) << what;
+            }
+        }
+    }
+}
+
+// On a full disk the failed entry is cut off the file at once, which makes room for the
+// directory; should that cut fail, the close cuts the file at the archive's end.
+TEST_F(ZipFaults, TheTakenBackEntryIsCutOffTheFile) {
+    const std::string small = makeFile("small.txt", "small");
+    for (const int truncateFault : {0, 1, 2}) {
+        FileFaults switched;
+        if (truncateFault != 0) {
+            switched.fail(FileOperation::Truncate, truncateFault, EIO);
+        }
+        ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
+        ASSERT_NE(zip, nullptr);
+        ASSERT_EQ(ZipAddEntry(zip, "small.txt", small.c_str(), 0, ZipKindFileName), ZipOk);
+        const std::string afterSmall = testsupport::readBytes(archive);
+        // The big entry's header goes out whole; its second chunk finds the disk full.
+        switched.shortWrite(switched.calls(FileOperation::Write) + 3, 1000, ENOSPC);
+        EXPECT_EQ(ZipAddEntry(zip, "b.zip", sources[1].path.c_str(), 0, ZipKindFileName),
+                  ZipErrWrite);
+        if (truncateFault != 1) {
+            EXPECT_EQ(testsupport::readBytes(archive), afterSmall) << truncateFault;
+        }
+        EXPECT_EQ(ZipCloseArchive(zip), truncateFault == 2 ? ZipErrWrite : ZipOk) << truncateFault;
+        if (truncateFault != 2) {
+            ziptest::expectReadersAccept(archive);
+            EXPECT_EQ(ziptest::readWithPython(archive).size(), 1u);
+        }
+    }
+}
+
+// A read that fails ends the source's data there, as its end would: the entry holds the bytes
+// read so far, with a CRC-32 and sizes that describe them, but it is not whole, even when the
+// read that failed was the one that would have found the end. A short read changes nothing.
+TEST_F(ZipFaults, ASourceThatFailsToReadHoldsWhatWasReadAndIsNotWhole) {
+    for (const Source& source : {sources[1], sources[2]}) {
+        int reads = 0;
+        std::string expected;
+        {
+            FileFaults counting;
+            const Outcome outcome = write({source}, archive);
+            reads = counting.calls(FileOperation::Read);
+            ASSERT_TRUE(outcome.taken[0].whole);
+            expected = outcome.bytes;
+        }
+        ASSERT_GE(reads, 3) << source.name;
+        for (int call = 1; call <= reads; ++call) {
+            const std::string what = source.name + " read " + std::to_string(call);
+            Outcome outcome;
+            {
+                FileFaults switched;
+                switched.fail(FileOperation::Read, call, EIO);
+                outcome = write({source}, archive);
+            }
+            ASSERT_EQ(outcome.adds[0], ZipOk) << what;
+            EXPECT_FALSE(outcome.taken[0].whole) << what;
+            const std::uint32_t read = outcome.taken[0].bytesRead;
+            EXPECT_EQ(read == source.bytes.size(), call == reads) << what;
+            const auto entries = ziptest::readWithPython(archive);
+            ASSERT_EQ(entries.size(), 1u) << what;
+            EXPECT_EQ(entries[0].data, source.bytes.substr(0, read)) << what;
+            EXPECT_EQ(entries[0].size, read) << what;
+
+            FileFaults switched;
+            switched.shortRead(call, 100);
+            const Outcome cut = write({source}, archive);
+            EXPECT_TRUE(cut.taken[0].whole) << what;
+            EXPECT_EQ(cut.bytes, expected) << what << ": a short read";
+        }
+    }
+}
+
+TEST_F(ZipFaults, TheArchiveIsNeverOneOfItsOwnSources) {
+    const std::string first = makeFile("first.txt", "first");
+    ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
+    ASSERT_NE(zip, nullptr);
+    // Were the archive read as a source, it would grow while it is read: a low limit ends that.
+    zip->zip->archiveLimit = 1 << 20;
+    ASSERT_EQ(ZipAddEntry(zip, "first.txt", first.c_str(), 0, ZipKindFileName), ZipOk);
+    ASSERT_EQ(::link(archive.c_str(), folder.file("hard-link.zip").c_str()), 0);
+    const std::string hardLink = folder.file("hard-link.zip");
+    EXPECT_EQ(ZipAddEntry(zip, "self.zip", archive.c_str(), 0, ZipKindFileName), ZipErrArgs);
+    EXPECT_EQ(ZipAddEntry(zip, "link.zip", hardLink.c_str(), 0, ZipKindFileName), ZipErrArgs);
+    const int handle = ::open(archive.c_str(), O_RDONLY);
+    EXPECT_EQ(ZipAddEntry(zip, "handle.zip", ZipOsHandle(handle), 0, ZipKindHandle), ZipErrArgs);
+    ::close(handle);
+    ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
+    ziptest::expectReadersAccept(archive);
+    EXPECT_EQ(ziptest::readWithPython(archive).size(), 1u);
+
+    // The same for an archive written to a handle of the caller's.
+    const int target = ::open(folder.file("handle.zip").c_str(), O_RDWR | O_CREAT, 0644);
+    zip = ZipCreateArchive(ZipOsHandle(target), 0, ZipKindHandle);
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(ZipAddEntry(zip, "self.zip", folder.file("handle.zip").c_str(), 0, ZipKindFileName),
+              ZipErrArgs);
+    EXPECT_EQ(ZipCloseArchive(zip), ZipOk);
+    ::close(target);
+}
+
+TEST_F(ZipFaults, WhatIsNoRegularFileIsRefusedAndNothingWaits) {
+    testsupport::Fifo busy(folder.file("busy"), true); // a writer that never closes
+    testsupport::Fifo lonely(folder.file("lonely"));
+    ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
+    ASSERT_NE(zip, nullptr);
+    for (const std::string& source : {busy.path(), lonely.path(), std::string("/dev/zero")}) {
+        errno = 0;
+        EXPECT_EQ(ZipAddEntry(zip, "pipe.txt", source.c_str(), 0, ZipKindFileName), ZipErrOpenFile)
+            << source;
+        EXPECT_EQ(errno, EINVAL) << source;
+    }
+    EXPECT_EQ(ZipCloseArchive(zip), ZipOk);
+
+    for (const std::string& target : {busy.path(), lonely.path(), std::string("/dev/null")}) {
+        ZipResult reason = ZipOk;
+        errno = 0;
+        EXPECT_EQ(ZipCreateArchive(target.c_str(), 0, ZipKindFileName, &reason), nullptr) << target;
+        EXPECT_EQ(reason, ZipErrOpenFile) << target;
+        EXPECT_EQ(errno, EINVAL) << target;
+    }
+    EXPECT_TRUE(testsupport::readBytes("/dev/null").empty());
+    EXPECT_FALSE(busy.watchdogFired());
+    EXPECT_FALSE(lonely.watchdogFired());
+}
+
+TEST(ZipResults, HaveTheirNames) {
+    EXPECT_STREQ(ZipResultName(ZipOk), "ZipOk");
+    EXPECT_STREQ(ZipResultName(ZipErrOpenFile), "ZipErrOpenFile");
+    EXPECT_STREQ(ZipResultName(ZipErrCompressor), "ZipErrCompressor");
+    EXPECT_STREQ(ZipResultName(0x12345), "unknown ZipResult");
+
+    ZipResult reason = ZipErrWrite;
+    errno = 0;
+    EXPECT_EQ(ZipCreateArchive("/no/such/folder/a.zip", 0, ZipKindFileName, &reason), nullptr);
+    EXPECT_EQ(reason, ZipErrOpenFile);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(ZipCreateArchive(nullptr, 0, ZipKindMemory, &reason), nullptr);
+    EXPECT_EQ(reason, ZipErrBufferFull);
+}
+
+} // namespace

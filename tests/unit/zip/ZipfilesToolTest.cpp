@@ -1,0 +1,133 @@
+// The zipfiles tool, run as a program: it never empties an input, never waits on a named pipe,
+// says why it fails, and leaves a valid archive of what fitted on a full disk.
+
+#include <filesystem>
+#include <string>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/Fifo.h"
+#include "support/FileBytes.h"
+#include "unit/zip/ArchiveReaders.h"
+#include "unit/zip/ZipFixture.h"
+
+using ziptest::quoted;
+using ziptest::runCommand;
+using ziptest::ZipFixture;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs zipfiles with `arguments`, never longer than 30 seconds.
+ziptest::CommandResult zipfiles(const std::vector<std::string>& arguments) {
+    std::string line = "timeout 30 " + quoted(SENDER_ZIPFILES);
+    for (const std::string& argument : arguments) {
+        line += " " + quoted(argument);
+    }
+    return runCommand(line);
+}
+
+// A small file system of its own (tmpfs), to fill up; unmounted at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& path) : path_(path) {
+        fs::create_directory(path_);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+TEST_F(ZipFixture, ZipfilesNeverWritesOverOneOfItsInputs) {
+    const std::string a = makeFile("a.txt", "keep me");
+    const std::string b = makeFile("b.txt", "other");
+    fs::create_hard_link(a, folder.file("hard.txt"));
+    fs::create_symlink(a, folder.file("soft.txt"));
+    for (const std::string& archive : {a, folder.file("hard.txt"), folder.file("soft.txt")}) {
+        const auto result = zipfiles({archive, b, a});
+        EXPECT_EQ(result.status, 1) << archive;
+        EXPECT_NE(result.output.find("the archive is also an input"), std::string::npos)
+            << result.output;
+        EXPECT_EQ(testsupport::readBytes(a), "keep me") << archive;
+    }
+}
+
+TEST_F(ZipFixture, ZipfilesNeverWaitsOnANamedPipe) {
+    testsupport::Fifo busy(folder.file("busy"), true); // a writer that never closes
+    testsupport::Fifo lonely(folder.file("lonely"));
+    const std::string a = makeFile("a.txt", "data");
+    const std::string archive = folder.file("out.zip");
+
+    auto result = zipfiles({archive, busy.path(), a});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("busy: ZipErrOpenFile (0x200): not a regular file"),
+              std::string::npos)
+        << result.output;
+    const auto entries = ziptest::readWithPython(archive);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "a.txt");
+
+    for (const std::string& target : {busy.path(), lonely.path()}) {
+        result = zipfiles({target, a});
+        EXPECT_EQ(result.status, 1) << target;
+        EXPECT_NE(result.output.find("cannot create " + target +
+                                     ": not a regular file (ZipErrOpenFile, 0x200)"),
+                  std::string::npos)
+            << result.output;
+    }
+    EXPECT_FALSE(busy.watchdogFired());
+    EXPECT_FALSE(lonely.watchdogFired());
+}
+
+TEST_F(ZipFixture, ZipfilesSaysWhyItCannotCreateTheArchive) {
+    const std::string a = makeFile("a.txt", "data");
+    const auto result = zipfiles({folder.file("missing/out.zip"), a});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("cannot create " + folder.file("missing/out.zip") +
+                                 ": No such file or directory (ZipErrOpenFile, 0x200)"),
+              std::string::npos)
+        << result.output;
+}
+
+// The big file does not fit: its entry is taken back and cut off, which makes room for the next
+// entry and the directory.
+TEST_F(ZipFixture, ZipfilesOnAFullDiskKeepsAValidArchiveOfWhatFitted) {
+    SmallDisk disk(folder.file("disk"));
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
+    std::string noise(1 << 20, '\0');
+    unsigned seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 16);
+    }
+    const std::string small = makeFile("small.txt", "first entry");
+    const std::string big = makeFile("big.zip", noise);
+    const std::string after = makeFile("after.txt", "last entry");
+    const std::string archive = folder.file("disk/out.zip");
+
+    const auto result = zipfiles({archive, small, big, after});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("big.zip: ZipErrWrite (0x400)"), std::string::npos)
+        << result.output;
+    ziptest::expectReadersAccept(archive);
+    const auto entries = ziptest::readWithPython(archive);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].data, "first entry");
+    EXPECT_EQ(entries[1].data, "last entry");
+    EXPECT_LT(fs::file_size(archive), 1000u) << "the failed entry is cut off";
+}
+
+} // namespace
