@@ -95,6 +95,13 @@ bool TForm1::MoveDataFiles() {
             allMoved = false;
             continue;
         }
+        // A file that already lies in the target folder (listed there, or through a link) is
+        // where it should be: copying it over itself and deleting it would lose it.
+        const auto identity = platform::fileIdentity(path);
+        if (identity && identity == platform::fileIdentity(copy)) {
+            movedHere.insert(copy);
+            continue;
+        }
         // The source goes only once its copy is whole on the disk.
         if (!platform::copyFile(path, copy)) {
             allMoved = false;

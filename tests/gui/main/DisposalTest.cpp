@@ -224,6 +224,20 @@ TEST_F(Disposal, OfTwoFilesWithOneNameTheSecondStays) {
                                       "na svém místě."));
 }
 
+TEST_F(Disposal, AFileThatAlreadyLiesInTheTargetFolderStaysThere) {
+    moveTo(moveBase);
+    fs::create_directory(moveBase + kToday);
+    const std::string inPlace = moved("kept.txt");
+    writeBytes(inPlace, "already there");
+    const std::string other = source("other.txt", "other");
+    list({inPlace, other});
+    pack();
+    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_EQ(readBytes(inPlace), "already there");
+    EXPECT_EQ(readBytes(moved("other.txt")), "other");
+    EXPECT_FALSE(fs::exists(other));
+}
+
 TEST_F(Disposal, AFileWhoseCopyFailsStaysWhereItWas) {
     moveTo(moveBase);
     const std::string file = source("a.txt", "a");
