@@ -42,5 +42,5 @@ int main(int argc, char** argv) {
     } catch (...) {
         application.ShowException(std::current_exception());
     }
-    return 0;
+    return Form1 != nullptr ? Form1->ExitStatus : 0;
 }

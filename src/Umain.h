@@ -4,8 +4,8 @@
 //
 // Its methods live in one file per concern: UmainWindow.cpp (the window and start-up),
 // UmainFileList.cpp (the data file list), UmainSendRun.cpp (the send run and its checks),
-// UmainArchive.cpp (packing and encryption), UmainLog.cpp (the transfer log) and
-// UmainKonfigurace.cpp (the configuration button).
+// UmainArchive.cpp (packing and encryption), UmainDisposal.cpp (deleting or moving the sources),
+// UmainLog.cpp (the transfer log) and UmainKonfigurace.cpp (the configuration button).
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include "ftp/TNMFTP.h"
 #include "platform/Application.h"
 #include "platform/FileSet.h"
 #include "platform/OpenDialog.h"
@@ -31,6 +32,10 @@ struct PackedFile {
     // packing; meaningful only when whole.
     std::int64_t size = 0;
     std::int64_t modifyTime = 0;
+
+    // True when it went in whole and the file at `path` still has that size and modification
+    // time, so that deleting or moving it loses nothing that was not sent.
+    bool UnchangedSincePacking() const;
 };
 
 class TForm1 : public QWidget {
@@ -41,7 +46,10 @@ public:
                     std::vector<Text> arguments = platform::application().Arguments());
     ~TForm1() override;
 
-    // Components, in the order of the form's design (the FTP client joins with the upload stage).
+    // Components, in the order of the form's design.
+    // The FTP client, with the design's settings (port 21, the OPEN-style proxy); while it waits
+    // it lets the window repaint and handle input.
+    ftp::TNMFTP NMFTP;
     QPushButton* ButtonStart;
     QListWidget* ListFiles;
     QPushButton* ButtonAddFiles;
@@ -61,6 +69,11 @@ public:
     // How long an unattended run waits for the encryption program before ending it. Tests
     // shorten it; an interactive run waits without a limit.
     std::chrono::seconds GpgTimeLimit{600};
+    // The program's exit status, so that a scheduler can read how the run ended: 0 the data were
+    // delivered and verified and the sources left, deleted or moved as configured (also when an
+    // interactive program is simply closed); 1 an unattended run stopped at a failure or was
+    // cancelled; 2 delivered, but some sources could not be deleted or moved.
+    int ExitStatus = 0;
 
     // True for a command-line argument that requests an unattended run: its text after the
     // first character, in Windows-1250 lower case, is "auto" (/auto, -AUTO, xAuto).
@@ -121,6 +134,35 @@ public:
     // program failed, or it did not end within GpgTimeLimit in an unattended run), `archivePath`
     // is where it was expected; 4: gpg.exe could not be started, `archivePath` is empty.
     int EncryptArchive(Text& archivePath, std::int32_t& archiveSize);
+    // YYYYMMDD for today's local date: the name of the dated archive and of the folder of moved
+    // files.
+    static Text DatedName();
+
+    // The upload (UmainUpload.cpp). None shows anything; the run turns the results into its
+    // messages.
+    // Sets NMFTP from the settings (passwords decoded; the proxy only when Proxy is on, else a
+    // direct connection), connects, logs in and sets the binary transfer type. False with the
+    // client's error text in `errorText` when that fails. A ProxyPort that is no whole number
+    // throws platform::Exception, which ends the run.
+    bool ConfigureFtpClient(Text& errorText);
+    // Stores the file at `archivePath` on the server under its file-name part, which goes to
+    // `remoteName` first. False when the client is not connected or the upload failed.
+    bool UploadFile(const Text& archivePath, Text& remoteName);
+    // 1 when the upload wrote exactly `archiveSize` bytes and the server, asked for the stored
+    // size of `remoteName`, does not name another one; 2 otherwise. Logs the numbers.
+    int VerifyUploadSize(const Text& remoteName, std::int32_t archiveSize);
+
+    // Disposal of the sources after a verified upload (UmainDisposal.cpp). Both work on the
+    // listed files in list order, but touch only those that went into the archive whole and are
+    // unchanged since (PackedFiles); every other file stays where it is, with a log line naming
+    // it, and makes the result false. There is no rollback.
+    // Deletes the files; true when every listed file was deleted.
+    bool DeleteDataFiles();
+    // Copies each file into FilesMoveToDir + YYYYMMDD + "/" (that last folder level created when
+    // missing), replacing a file of an earlier run there but never one moved in this run, and
+    // deletes the source once its copy is complete on disk. True when every listed file was
+    // moved; false also when FilesMoveToDir is empty or the folder cannot be made.
+    bool MoveDataFiles();
 
     // The transfer log (UmainLog.cpp). Both are silent: a failure loses the entry and nothing
     // else.
@@ -150,7 +192,11 @@ private:
     void showStatus(const Text& text);
     // Ends a run with a failure: the message in the log, in a box unless unattended, the
     // caption put back, and an unattended program asked to terminate.
-    void stopRun(const Text& message, const Text& savedCaption);
+    // With `boxFirst` the box is shown before the line is logged.
+    void stopRun(const Text& message, const Text& savedCaption, bool boxFirst = false);
+    // True when `path` may be deleted or moved: it went into the archive whole and is unchanged
+    // since. Otherwise logs why it stays.
+    bool disposable(const Text& path);
 
     // True when LogPath may be written (UmainLog.cpp): it is none of the files that
     // LogWouldOverwrite keeps the log away from.

@@ -64,24 +64,20 @@ PackedFile packEntry(ZipHandle* zip, const Text& path) {
     return packed;
 }
 
-// True when nothing is left at `path`: nothing was there, or the file there was deleted. A
-// folder stays in the way.
-bool clearWay(const Text& path) {
-    return (!platform::fileExists(path) && !platform::folderExists(path)) ||
-           platform::deleteFile(path);
-}
-
 Text twoDigits(int value) {
     return (value < 10 ? "0" : "") + std::to_string(value);
 }
 
-// YYYYMMDD.zip for today's local date.
-Text datedArchiveName() {
-    const platform::LocalDateTime now = platform::localNow();
-    return std::to_string(now.year) + twoDigits(now.month) + twoDigits(now.day) + ".zip";
+} // namespace
+
+bool PackedFile::UnchangedSincePacking() const {
+    return whole && stampOf(path) == FileStamp{size, modifyTime};
 }
 
-} // namespace
+Text TForm1::DatedName() {
+    const platform::LocalDateTime now = platform::localNow();
+    return std::to_string(now.year) + twoDigits(now.month) + twoDigits(now.day);
+}
 
 int TForm1::ZipDataFiles(Text& archivePath, std::int32_t& archiveSize) {
     PackedFiles.clear();
@@ -138,14 +134,15 @@ int TForm1::ZipDataFiles(Text& archivePath, std::int32_t& archiveSize) {
 
 int TForm1::EncryptArchive(Text& archivePath, std::int32_t& archiveSize) {
     const Text datedPath =
-        platform::withTrailingSeparator(platform::folderPart(archivePath)) + datedArchiveName();
-    if (!clearWay(datedPath) || !platform::renameFile(archivePath, datedPath)) {
+        platform::withTrailingSeparator(platform::folderPart(archivePath)) + DatedName() + ".zip";
+    // The temporary folder may be shared: a link planted at either name is removed, not followed.
+    if (!platform::clearPath(datedPath) || !platform::renameFile(archivePath, datedPath)) {
         archivePath = datedPath;
         return 0;
     }
     // gpg writes next to its input; an existing output would make it ask before overwriting.
     const Text encryptedPath = datedPath + ".gpg";
-    if (!clearWay(encryptedPath)) {
+    if (!platform::clearPath(encryptedPath)) {
         archivePath = encryptedPath;
         return 0;
     }

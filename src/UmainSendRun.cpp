@@ -35,10 +35,15 @@ bool TForm1::GpgPresent() const {
                                 "gpg.exe");
 }
 
-void TForm1::stopRun(const Text& message, const Text& savedCaption) {
-    WriteLog(message, true);
+void TForm1::stopRun(const Text& message, const Text& savedCaption, bool boxFirst) {
+    if (!boxFirst) {
+        WriteLog(message, true);
+    }
     if (!AutoMode) {
         modal().ShowMessage(message);
+    }
+    if (boxFirst) {
+        WriteLog(message, true);
     }
     setCaption(savedCaption);
     if (AutoMode) {
@@ -50,6 +55,9 @@ void TForm1::ButtonStartClick() {
     SetStartEnabled(false);
     const Text savedCaption = caption();
     PackedFiles.clear();
+    if (AutoMode) {
+        ExitStatus = 1; // until the run has delivered
+    }
     // Every way out of the run, an exception included, puts the caption back and enables Start.
     struct ClosingSteps {
         TForm1& form;
@@ -153,5 +161,60 @@ void TForm1::ButtonStartClick() {
     default:
         break;
     }
-    // The upload follows from here.
+
+    showStatus(cz("Připojování k FTP serveru..."));
+    pump();
+    Text errorText;
+    if (!ConfigureFtpClient(errorText)) {
+        stopRun(cz("Chyba při připojování k FTP serveru: ") + errorText, savedCaption);
+        return;
+    }
+    showStatus(cz("Transfer souboru..."));
+    pump();
+    Text remoteName;
+    if (!UploadFile(archivePath, remoteName)) {
+        stopRun(cz("Soubor neodeslán."), savedCaption, true);
+        return;
+    }
+    showStatus(cz("Kontrola výsledku souboru..."));
+    pump();
+    if (VerifyUploadSize(remoteName, archiveSize) != 1) {
+        // The sources stay untouched.
+        stopRun(cz("Transfer souboru se nezdařil."), savedCaption, true);
+        return;
+    }
+    showStatus(cz("Data odeslána v pořádku..."));
+    if (NMFTP.Connected()) {
+        NMFTP.Disconnect();
+    }
+
+    // A failed disposal is reported, but the data were delivered: the run still succeeds.
+    bool disposed = true;
+    const auto report = [&](const char* success, const char* failure) {
+        const Text message = cz(disposed ? success : failure);
+        if (!disposed && !AutoMode) {
+            modal().ShowMessage(message);
+        }
+        WriteLog(message, true);
+    };
+    switch (ReadSettingInt("FilesMoveTo", 0)) {
+    case 1:
+        disposed = DeleteDataFiles();
+        report("Datové soubory smazány. ", "Datové soubory se nepodařilo smazány. ");
+        break;
+    case 2:
+        disposed = MoveDataFiles();
+        report("Datové soubory byly přesunuty. ", "Datové soubory nebyly přesunuty. ");
+        break;
+    default: // the sources stay where they are
+        break;
+    }
+
+    const Text done = cz("Odeslání dat na FTP server proběhlo v pořádku. Program bude ukončen. ");
+    if (!AutoMode) {
+        modal().ShowMessage(done);
+    }
+    WriteLog(done + "\t\t", true);
+    ExitStatus = disposed ? 0 : 2;
+    application().Terminate();
 }

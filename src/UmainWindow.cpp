@@ -46,6 +46,8 @@ TForm1::TForm1(QWidget* Owner, std::vector<Text> arguments)
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       Arguments(std::move(arguments)) {
+    // The client waits in short slices; between them the window repaints and handles input.
+    NMFTP.OnIdle = [] { application().ProcessMessages(); };
     setCaption(cz("Projekt DALOMA - Odesílání dat - verze 1.3"));
     setFixedSize(kClientWidth, kClientHeight);
     // "MS Sans Serif" 8 points at 96 dpi; Qt falls back to the nearest font it has.

@@ -59,6 +59,18 @@ bool deleteFile(const Text& path) {
     return fileExists(path) && ::unlink(toUtf8(path).c_str()) == 0;
 }
 
+bool clearPath(const Text& path) {
+    const std::string name = toUtf8(path);
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0) {
+        return errno == ENOENT;
+    }
+    if (S_ISDIR(info.st_mode) || faults::fails(FileOperation::Delete)) {
+        return false;
+    }
+    return ::unlink(name.c_str()) == 0;
+}
+
 bool renameFile(const Text& from, const Text& to) {
     if (faults::fails(FileOperation::Rename)) {
         return false;

@@ -26,6 +26,12 @@ bool folderExists(const Text& path);
 // no file, or cannot be deleted.
 bool deleteFile(const Text& path);
 
+// Clears the way for a new file at `path`: whatever is there and is no folder (a file, a named
+// pipe, a symbolic link itself, also one that leads nowhere) is removed, so that what is made
+// there next follows nothing that someone planted. True when nothing is left at `path`; false when
+// a folder is there or the entry cannot be removed.
+bool clearPath(const Text& path);
+
 // Renames (moves within one file system) `from` to `to`. Like the Windows move it refuses to
 // replace an existing `to`: false then, and on every other failure.
 bool renameFile(const Text& from, const Text& to);

@@ -116,9 +116,10 @@ TEST_F(SavedConfigurationRun, TheUnattendedRunGetsPastTheSettingsCheck) {
             click(dialog.ButtonSave);
         });
         form.reset();
+        // It stops at the empty list: nothing delivered, status 1.
         ASSERT_EQ(platform::runAndWait("/usr/bin/timeout",
                                        {"60", programFolder.file("Projekt"), "/auto"}),
-                  0);
+                  1);
         const std::string separator(53, '-');
         EXPECT_EQ(logLines(5),
                   (std::vector<std::string>{separator, separator, "@ Start ",

@@ -85,6 +85,19 @@ TEST_F(RealEncryption, ASecondRunOnTheSameDayReplacesBothFiles) {
     EXPECT_EQ(readBytes(decrypted), archive);
 }
 
+TEST_F(RealEncryption, LinksPlantedAtTheDatedNamesAreRemovedNotFollowed) {
+    // In a shared temporary folder someone may plant links where the dated names will be.
+    const std::string victim = programFolder.file("victim.txt");
+    writeBytes(victim, "someone's own file");
+    fs::create_symlink(victim, dated);
+    fs::create_symlink(programFolder.file("planted.gpg"), encrypted); // leads nowhere yet
+    EXPECT_EQ(encrypt(), 1);
+    EXPECT_FALSE(fs::is_symlink(dated));
+    EXPECT_FALSE(fs::is_symlink(encrypted));
+    EXPECT_EQ(readBytes(victim), "someone's own file");
+    EXPECT_FALSE(fs::exists(programFolder.file("planted.gpg")));
+}
+
 TEST_F(EncryptionStage, GpgGetsItsFourArgumentsSeparately) {
     const std::string arguments = programFolder.file("arguments");
     scriptGpg("printf '%s\\n' \"$@\" > '" + arguments + "'; printf encrypted > \"$4.gpg\"");

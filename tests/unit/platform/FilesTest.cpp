@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -68,6 +69,39 @@ TEST_F(Files, DeleteRemovesFilesOnly) {
     EXPECT_FALSE(deleteFile(file("a.txt")));
     EXPECT_FALSE(deleteFile(file("sub")));
     EXPECT_TRUE(fs::is_directory(file("sub")));
+}
+
+TEST_F(Files, ClearingAPathRemovesAnythingButAFolderAndFollowsNoLink) {
+    writeBytes(file("target"), "someone else's file");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> place;
+        bool cleared;
+    };
+    for (const Case& c : {
+             Case{"nothing", [](const std::string&) {}, true},
+             Case{"a file", [](const std::string& p) { writeBytes(p, "old"); }, true},
+             Case{"a link to a file",
+                  [&](const std::string& p) { fs::create_symlink(file("target"), p); }, true},
+             Case{"a link that leads nowhere",
+                  [&](const std::string& p) { fs::create_symlink(file("nowhere"), p); }, true},
+             Case{"a named pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, true},
+             Case{"a folder", [](const std::string& p) { fs::create_directory(p); }, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("way");
+        c.place(path);
+        EXPECT_EQ(clearPath(path), c.cleared);
+        EXPECT_EQ(fs::exists(fs::symlink_status(path)), !c.cleared);
+        EXPECT_EQ(readBytes(file("target")), "someone else's file");
+        EXPECT_FALSE(fs::exists(file("nowhere")));
+        fs::remove_all(path);
+    }
+    writeBytes(file("way"), "old");
+    FileFaults faults;
+    faults.fail(FileOperation::Delete, 1, EACCES);
+    EXPECT_FALSE(clearPath(file("way")));
+    EXPECT_TRUE(fs::exists(file("way")));
 }
 
 TEST_F(Files, RenameNeverReplacesAnExistingFile) {

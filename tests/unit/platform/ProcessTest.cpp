@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,10 +99,16 @@ TEST(Process, AtTheLimitTheChildAndItsGroupAreEnded) {
         SCOPED_TRACE(c.name);
         testsupport::TempFolder folder;
         const std::string pidFile = folder.file("pid");
-        const auto run = runChild("/bin/sh", {"-c", c.script, pidFile}, 1s);
+        const auto run = runChild("/bin/sh", {"-c", c.script, pidFile}, 2s);
         EXPECT_TRUE(run.started);
         EXPECT_TRUE(run.timedOut);
-        const pid_t grandchild = static_cast<pid_t>(std::stol(readBytes(pidFile)));
+        const std::string written = readBytes(pidFile);
+        ASSERT_FALSE(written.empty()) << "the child did not start its own child in time";
+        const pid_t grandchild = static_cast<pid_t>(std::stol(written));
+        // A killed process takes a moment to die, longer on a loaded machine.
+        for (int look = 0; look < 500 && running(grandchild); ++look) {
+            std::this_thread::sleep_for(10ms);
+        }
         EXPECT_FALSE(running(grandchild)) << "the child's own child was left running";
         if (running(grandchild)) {
             ::kill(grandchild, SIGKILL);

@@ -1,0 +1,110 @@
+#include "e2e/ProgramFixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "base64/PasswordText.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
+#include "support/FileBytes.h"
+
+namespace fs = std::filesystem;
+using platform::cz;
+using testsupport::readBytes;
+
+namespace e2etest {
+
+void ProgramFixture::SetUp() {
+    fs::copy_file(SENDER_PROJEKT, program);
+    fs::create_symlink(SENDER_GPG, folder.file("gpg.exe"));
+}
+
+void ProgramFixture::writeSettings(const std::string& general,
+                                   const std::vector<std::string>& files) {
+    std::string settings = "[General]\r\n" + general + "UseLog=1\r\nCestaLog=" + logPath +
+                           "\r\nDeleteLog=0\r\nPocetSouboru=" + std::to_string(files.size()) +
+                           "\r\n[Files]\r\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        settings += "File" + std::to_string(i) + "=" + files[i] + "\r\n";
+    }
+    testsupport::writeBytes(folder.file("Settings.ini"), settings);
+}
+
+std::string ProgramFixture::connectionTo(const peers::FtpServer& server,
+                                         const std::string& address) {
+    const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    return "FTPServer=" + host + ":" + std::to_string(server.port()) +
+           "\r\nLogin=" + server.account().user +
+           "\r\nHeslo=" + EncodePasswordForSettings(server.account().password) + "\r\nProxy=0\r\n";
+}
+
+int ProgramFixture::run(const std::vector<Text>& arguments) {
+    std::vector<Text> command = {"-u",
+                                 "DISPLAY",
+                                 "-u",
+                                 "WAYLAND_DISPLAY",
+                                 "-u",
+                                 "QT_QPA_PLATFORM",
+                                 "TMPDIR=" + temp.path(),
+                                 "GNUPGHOME=" + keyring.senderHome(),
+                                 "timeout",
+                                 "120",
+                                 program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return platform::runAndWait("/usr/bin/env", command).value_or(-1);
+}
+
+std::vector<std::string> ProgramFixture::logLines() const {
+    const std::regex stamp(R"(^\d{1,2}\.\d{1,2}\.\d{4} \d{1,2}:\d{1,2}:\d{1,2} )");
+    std::vector<std::string> lines;
+    std::istringstream log(readBytes(logPath));
+    for (std::string line; std::getline(log, line);) {
+        EXPECT_TRUE(line.ends_with('\r')) << line;
+        line.pop_back();
+        std::smatch found;
+        lines.push_back(std::regex_search(line, found, stamp) ? "@ " + found.suffix().str() : line);
+    }
+    return lines;
+}
+
+std::vector<std::string> ProgramFixture::runStart() {
+    const std::string separator(53, '-');
+    return {separator, separator, "@ Start ", cz("@ Kontrola nastavení"), "@ Kontrola GNU PG"};
+}
+
+std::vector<std::string> ProgramFixture::tempFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp.path())) {
+        if (entry.is_regular_file()) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<ziptest::ReadEntry> ProgramFixture::openEncrypted(const std::string& encrypted) {
+    const std::string plain = folder.file("decrypted.zip");
+    EXPECT_TRUE(keyring.decrypt(encrypted, plain)) << encrypted;
+    ziptest::expectReadersAccept(plain);
+    return ziptest::readWithPython(plain);
+}
+
+std::string ProgramFixture::today() {
+    const platform::LocalDateTime now = platform::localNow();
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d%02d%02d", now.year, now.month, now.day);
+    return name;
+}
+
+void EncryptingProgram::SetUp() {
+    if (testsupport::DemoKeyring::keyId() != SENDER_RECIPIENT_ID) {
+        GTEST_SKIP() << "the program is built for another recipient than the demo key";
+    }
+    ProgramFixture::SetUp();
+}
+
+} // namespace e2etest

@@ -1,0 +1,58 @@
+#pragma once
+// The real program in a program folder of its own (the program, the gpg.exe link, Settings.ini
+// and its log), started with /auto as a scheduler would: no display, the archives in a temporary
+// folder of the test's own, encrypted for the demo key with a keyring of the test's own.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "peers/FtpPeers.h"
+#include "platform/Text.h"
+#include "support/DemoKeyring.h"
+#include "support/TempFolder.h"
+#include "unit/zip/ArchiveReaders.h"
+
+namespace e2etest {
+
+class ProgramFixture : public testing::Test {
+protected:
+    void SetUp() override;
+
+    testsupport::TempFolder folder;
+    const std::string program = folder.file("Projekt");
+    const std::string logPath = folder.file("Log.log");
+    testsupport::TempFolder temp; // the program's TMPDIR
+    testsupport::DemoKeyring keyring;
+
+    // Settings.ini: section General with `general` (CR LF line ends included) and the logging to
+    // logPath, then the list of `files` (Windows-1250 paths).
+    void writeSettings(const std::string& general, const std::vector<std::string>& files = {});
+    // The connection settings for `server` on `address`: its host with its port, its user and
+    // its password as the configuration dialog stores it; no proxy.
+    static std::string connectionTo(const peers::FtpServer& server, const std::string& address);
+
+    // Runs the program with `arguments` and a time limit of two minutes; its exit status.
+    int run(const std::vector<Text>& arguments);
+
+    // The log's lines, each stamp checked and replaced by "@".
+    std::vector<std::string> logLines() const;
+    // The two separator lines, "Start " and the checks that every run writes first.
+    static std::vector<std::string> runStart();
+
+    // The file names in the temporary folder, sorted.
+    std::vector<std::string> tempFiles() const;
+    // The encrypted archive decrypted with the demo secret key, as archive readers see it.
+    std::vector<ziptest::ReadEntry> openEncrypted(const std::string& encrypted);
+    // Today's YYYYMMDD.
+    static std::string today();
+};
+
+// Runs that need the demo secret key to open what the program encrypts.
+class EncryptingProgram : public ProgramFixture {
+protected:
+    void SetUp() override;
+};
+
+} // namespace e2etest

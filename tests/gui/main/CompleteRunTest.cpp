@@ -1,0 +1,256 @@
+// Whole send runs in the main window, with the real gpg and the demo key, against pyftpdlib or a
+// server that fails on purpose: every message box and its place among the log lines, the caption
+// at every pump, the end of the program and its exit status.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <QPushButton>
+
+#include "base64/PasswordText.h"
+#include "gui/main/SendRunFixture.h"
+#include "peers/FtpPeers.h"
+#include "peers/ScriptedServer.h"
+#include "support/FileBytes.h"
+#include "support/ReadOnlyFolder.h"
+
+using peers::ScriptedSession;
+using platform::application;
+using platform::cz;
+using testsupport::readBytes;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCaption = "Projekt DALOMA - Odesílání dat - verze 1.3";
+const char* const kDone = "Odeslání dat na FTP server proběhlo v pořádku. Program bude ukončen. ";
+
+class CompleteRun : public guitest::SendRunFixture {
+protected:
+    void SetUp() override {
+        if (!builtForDemoKey()) {
+            GTEST_SKIP() << "the program is built for another recipient than the demo key";
+        }
+        useRealGpg();
+    }
+
+    const std::string encrypted = temp("20241209.zip.gpg");
+
+    // Settings for a run to `host` (with its port) as `user`, logging to logPath, with
+    // `moreLines` (CR LF included) added.
+    void settingsFor(const std::string& host, const std::string& user, const std::string& password,
+                     const std::string& moreLines = "") {
+        writeSettings("FTPServer=" + host + "\r\nLogin=" + user +
+                      "\r\nHeslo=" + EncodePasswordForSettings(password) +
+                      "\r\nProxy=0\r\nUseLog=1\r\nCestaLog=" + logPath + "\r\n" + moreLines);
+    }
+    void settingsFor(const peers::FtpServer& server, const std::string& moreLines = "") {
+        settingsFor("127.0.0.1:" + std::to_string(server.port()), server.account().user,
+                    server.account().password, moreLines);
+    }
+
+    // The log lines of a run from the packing to the end of a verified upload.
+    std::string deliveredLines(int files) const {
+        const std::string count = "Zazipováno celkem " + std::to_string(files);
+        const std::string size = std::to_string(fs::file_size(encrypted));
+        return stamped("Zipování souborů...") + stamped(count) +
+               stamped(count + "; celková velikost " +
+                       std::to_string(fs::file_size(temp("20241209.zip"))) + " bytů") +
+               stamped("Šifrování souboru...") +
+               stamped("Šifrovaný soubor " + encrypted + " o velikosti " + size + " bytů") +
+               stamped("Připojování k FTP serveru...") + stamped("Transfer souboru...") +
+               stamped("Upload ") + stamped("Kontrola výsledku souboru...") +
+               stamped("Očekávaná velikost " + size + " bytů; odesláno celkově " + size + " bytů") +
+               stamped("Velikost souboru na serveru " + size + " bytů") +
+               stamped("Data odeslána v pořádku...");
+    }
+    static std::string upToListCheck() {
+        return runStart() + stamped("Kontrola nastavení") + stamped("Kontrola GNU PG") +
+               stamped("Kontrola seznamu souborů");
+    }
+
+    // The log as it was while each box was open.
+    std::vector<std::string> logAtBoxes;
+    void watchBoxes() {
+        modal.whileOpen = [this](const guitest::ModalCall&) { logAtBoxes.push_back(logBytes()); };
+    }
+};
+
+TEST_F(CompleteRun, DeliversAndEndsTheProgramInBothKindsOfRun) {
+    const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
+    for (bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "interactive");
+        settingsFor(*server);
+        fs::remove(logPath);
+        application().ClearTerminateForTesting();
+        logAtBoxes.clear();
+        watchBoxes();
+        form = makeForm(unattended ? std::vector<Text>{"/auto"} : std::vector<Text>{});
+        list({dataFile("a.txt", "abc"), dataFile("b.txt", "def")});
+        const auto shownBefore = modal.messages().size();
+        if (unattended) {
+            form->RunAutoMode();
+        } else {
+            form->ButtonStartClick();
+        }
+        const std::string beforeTheEnd = upToListCheck() + deliveredLines(2);
+        EXPECT_EQ(logBytes(), beforeTheEnd + stamped(std::string(kDone) + "\t\t"));
+        EXPECT_EQ(modal.messages().size() - shownBefore, unattended ? 0u : 1u);
+        EXPECT_EQ(logAtBoxes,
+                  unattended ? std::vector<std::string>{} : std::vector<std::string>{beforeTheEnd})
+            << "the box comes before the line";
+        EXPECT_TRUE(application().Terminated());
+        EXPECT_EQ(form->ExitStatus, 0);
+        EXPECT_FALSE(form->NMFTP.Connected()) << "disconnected after the verification";
+        EXPECT_EQ(readBytes(server->home() + "/20241209.zip.gpg"), readBytes(encrypted));
+        EXPECT_EQ(caption(), cz(kCaption));
+        EXPECT_TRUE(form->ButtonStart->isEnabled());
+    }
+    EXPECT_EQ(modal.messages(), std::vector<Text>{cz(kDone)});
+}
+
+TEST_F(CompleteRun, TheCaptionShowsEachStepAtItsPumps) {
+    const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
+    settingsFor(*server, "FilesMoveTo=1\r\n");
+    list({dataFile("a.txt", "a"), dataFile("b.txt", "b"), dataFile("c.txt", "c")});
+    std::vector<Text> seen = captionsAtPumps([&] { form->ButtonStartClick(); });
+    // The FTP client pumps while it waits, as often as its waits take: count each step once.
+    std::vector<Text> steps;
+    std::map<Text, int> pumps;
+    for (const Text& caption : seen) {
+        if (steps.empty() || steps.back() != caption) {
+            steps.push_back(caption);
+        }
+        ++pumps[caption];
+    }
+    const Text packing = cz("Zipování souborů...");
+    const Text deleting = cz("Data odeslána v pořádku... - probíhá mazání souborů");
+    EXPECT_EQ(steps, (std::vector<Text>{
+                         cz("Kontrola nastavení programu"),
+                         cz("Kontrola seznamu souborů"),
+                         packing,
+                         packing + cz(" - soubor 1 / celkově 3 soubory(ů)"),
+                         packing + cz(" - soubor 2 / celkově 3 soubory(ů)"),
+                         packing + cz(" - soubor 3 / celkově 3 soubory(ů)"),
+                         cz("Šifrování souboru..."),
+                         cz("Připojování k FTP serveru..."),
+                         cz("Transfer souboru..."),
+                         cz("Kontrola výsledku souboru..."),
+                         deleting,
+                     }));
+    EXPECT_EQ(pumps[cz("Šifrování souboru...")], 6) << "one, then five in the pause";
+    EXPECT_GT(pumps[cz("Připojování k FTP serveru...")], 1) << "the client pumps as it waits";
+    EXPECT_EQ(pumps[deleting], 3) << "one before each file";
+}
+
+TEST_F(CompleteRun, AFailedDeleteShowsItsBoxBeforeTheSuccessBox) {
+    const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
+    settingsFor(*server, "FilesMoveTo=1\r\n");
+    fs::create_directory(programFolder.file("locked"));
+    const std::string locked = dataFile("locked/b.txt", "b");
+    list({dataFile("a.txt", "a"), locked});
+    testsupport::ReadOnlyFolder readOnly(programFolder.file("locked"));
+    if (!readOnly.effective()) {
+        GTEST_SKIP() << "a folder cannot be made read-only here";
+    }
+    watchBoxes();
+    form->ButtonStartClick();
+
+    const std::string failed = "Datové soubory se nepodařilo smazány. ";
+    const std::string beforeTheBoxes =
+        upToListCheck() + deliveredLines(2) + stamped("Probíhá mazání souborů - 2 souborů");
+    EXPECT_EQ(modal.messages(), (std::vector<Text>{cz(failed), cz(kDone)}));
+    EXPECT_EQ(logAtBoxes,
+              (std::vector<std::string>{beforeTheBoxes, beforeTheBoxes + stamped(failed)}));
+    EXPECT_EQ(logBytes(), beforeTheBoxes + stamped(failed) + stamped(std::string(kDone) + "\t\t"));
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_TRUE(application().Terminated()) << "the data were delivered";
+    EXPECT_EQ(form->ExitStatus, 2);
+}
+
+// Log-in, the transfer type and the passive offer, as every upload has them.
+void upToStor(ScriptedSession& s) {
+    s.logIn();
+    s.expect("TYPE L 8", "200 Binary it is.");
+    const std::uint16_t port = s.listenForData();
+    s.expect("PASV", s.pasvReply(port));
+}
+
+TEST_F(CompleteRun, UploadAndVerificationFailuresShowTheBoxBeforeTheLine) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedSession&)> script;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"a refused store",
+         [](ScriptedSession& s) {
+             upToStor(s);
+             s.expect("STOR ", "553 Could not create file.");
+             s.serveRest();
+         },
+         "Soubor neodeslán."},
+        {"another size on the server",
+         [](ScriptedSession& s) {
+             upToStor(s);
+             s.expect("STOR ", "150 Go.");
+             s.acceptData();
+             s.readDataToEnd();
+             s.closeData();
+             s.reply("226 Stored.");
+             s.expect("SIZE 20241209.zip.gpg", "213 1");
+             s.serveRest();
+         },
+         "Transfer souboru se nezdařil."},
+    };
+    for (const Case& c : cases) {
+        for (bool unattended : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (unattended ? ", unattended" : ", interactive"));
+            peers::ScriptedServer server("127.0.0.1", c.script);
+            settingsFor(server.hostWithPort(), "jan", "heslo", "FilesMoveTo=1\r\n");
+            fs::remove(logPath);
+            application().ClearTerminateForTesting();
+            logAtBoxes.clear();
+            watchBoxes();
+            form = makeForm();
+            form->AutoMode = unattended;
+            const std::string a = dataFile("a.txt", "a");
+            list({a});
+            const auto shownBefore = modal.messages().size();
+            form->ButtonStartClick();
+
+            const std::string log = logBytes();
+            ASSERT_TRUE(log.ends_with(stamped(c.message))) << log;
+            const std::string beforeTheLine = log.substr(0, log.size() - stamped(c.message).size());
+            EXPECT_EQ(modal.messages().size() - shownBefore, unattended ? 0u : 1u);
+            EXPECT_EQ(logAtBoxes, unattended ? std::vector<std::string>{}
+                                             : std::vector<std::string>{beforeTheLine});
+            EXPECT_EQ(readBytes(a), "a") << "the source stays";
+            EXPECT_EQ(application().Terminated(), unattended);
+            EXPECT_EQ(form->ExitStatus, unattended ? 1 : 0);
+            EXPECT_EQ(caption(), cz(kCaption));
+            EXPECT_TRUE(form->ButtonStart->isEnabled());
+            EXPECT_TRUE(server.failures().empty()) << server.failures().front();
+        }
+    }
+}
+
+TEST_F(CompleteRun, ASilentServerEndsAnUnattendedRunAtTheClientsLimit) {
+    peers::ScriptedServer server("127.0.0.1", [](ScriptedSession& s) { s.waitForClose(); });
+    settingsFor(server.hostWithPort(), "jan", "heslo");
+    form = makeForm({"/auto"});
+    form->NMFTP.TimeLimits.reply = std::chrono::seconds(1);
+    list({dataFile("a.txt", "a")});
+    form->RunAutoMode();
+    EXPECT_TRUE(logBytes().ends_with(stamped("Připojování k FTP serveru...") +
+                                     stamped("Chyba při připojování k FTP serveru: Server "
+                                             "neodpověděl do 1 s.")))
+        << logBytes();
+    EXPECT_TRUE(application().Terminated());
+    EXPECT_EQ(form->ExitStatus, 1);
+}
+
+} // namespace

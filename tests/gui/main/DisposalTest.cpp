@@ -1,0 +1,259 @@
+// Deleting and moving the sources after a delivery: what goes, what stays and why, the dated
+// folder, the log lines, the caption while it works, and the list, which stays as it was.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <QListWidget>
+
+#include "gui/main/SendRunFixture.h"
+#include "platform/QtText.h"
+#include "support/FileBytes.h"
+#include "support/ReadOnlyFolder.h"
+
+using platform::cz;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fixed clock's date, 9 December 2024, as the dated folder names it.
+const std::string kToday = "20241209";
+
+class Disposal : public guitest::SendRunFixture {
+protected:
+    const std::string data = programFolder.file("data");
+    const std::string moveBase = programFolder.file("archiv") + "/";
+
+    Disposal() {
+        fs::create_directory(data);
+        fs::create_directory(moveBase);
+        form->LogEnabled = true;
+        form->LogPath = logPath;
+    }
+
+    // A data file in the data folder (or a folder below it); its path.
+    std::string source(const std::string& name, const std::string& bytes) {
+        const std::string path = data + "/" + name;
+        fs::create_directories(fs::path(path).parent_path());
+        writeBytes(path, bytes);
+        return path;
+    }
+
+    // Packs the listed files as a run does, so that PackedFiles is what a run leaves, and
+    // starts the log afresh.
+    void pack() {
+        Text archivePath;
+        std::int32_t archiveSize = 0;
+        ASSERT_EQ(form->ZipDataFiles(archivePath, archiveSize), 1);
+        fs::remove(logPath);
+    }
+
+    void moveTo(const std::string& folder) { writeSettings("FilesMoveToDir=" + folder + "\r\n"); }
+    std::string moved(const std::string& name) const { return moveBase + kToday + "/" + name; }
+
+    std::vector<Text> listed() const { return form->ListItems(); }
+
+    static std::optional<std::string> bytesIfAny(const std::string& path) {
+        return fs::exists(path) ? std::optional(readBytes(path)) : std::nullopt;
+    }
+};
+
+TEST_F(Disposal, DeletesEveryFileThatWentInWholeAndKeepsTheList) {
+    const std::vector<std::string> files = {source("a.txt", "a"), source("b.csv", "b;b"),
+                                            source("c.bin", "ccc")};
+    list(files);
+    pack();
+    form->setWindowTitle(platform::toQString(cz("Data odeslána v pořádku...")));
+    const auto captions = captionsAtPumps([&] { EXPECT_TRUE(form->DeleteDataFiles()); });
+    EXPECT_EQ(captions, std::vector<Text>(3, cz("Data odeslána v pořádku... - probíhá mazání "
+                                                "souborů")));
+    EXPECT_EQ(caption(), cz("Data odeslána v pořádku..."));
+    for (const auto& file : files) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+    EXPECT_EQ(logBytes(), stamped("Probíhá mazání souborů - 3 souborů"));
+    EXPECT_EQ(listed(), std::vector<Text>(files.begin(), files.end()));
+}
+
+// Each case leaves one of two files in place; the other goes, and the result is false.
+TEST_F(Disposal, AFileThatWasNotSentWholeOrChangedSinceStaysInBothOperations) {
+    struct Case {
+        const char* what;
+        // Done to the second file: before packing when `beforePacking`, else after it.
+        std::function<void(const std::string&)> change;
+        bool beforePacking;
+        const char* logged; // the line naming the file that stays
+    };
+    const std::vector<Case> cases = {
+        {"missing when packed", [](const std::string& f) { fs::remove(f); }, true,
+         " nebyl celý odeslán a zůstává na svém místě."},
+        {"grown since", [](const std::string& f) { writeBytes(f, "longer now"); }, false,
+         " se od zazipování změnil a zůstává na svém místě."},
+        {"touched since",
+         [](const std::string& f) {
+             fs::last_write_time(f, fs::last_write_time(f) - std::chrono::hours(1));
+         },
+         false, " se od zazipování změnil a zůstává na svém místě."},
+    };
+    for (const bool move : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (move ? ", move" : ", delete"));
+            form->ListFiles->clear();
+            fs::remove_all(moveBase + kToday);
+            moveTo(moveBase);
+            const std::string kept = source("kept.txt", "kept");
+            const std::string gone = source("gone.txt", "gone");
+            list({gone, kept});
+            if (c.beforePacking) {
+                c.change(kept);
+                fs::remove(logPath);
+            }
+            pack();
+            if (!c.beforePacking) {
+                c.change(kept);
+            }
+            const auto keptBytes = bytesIfAny(kept);
+
+            EXPECT_FALSE(move ? form->MoveDataFiles() : form->DeleteDataFiles());
+            EXPECT_FALSE(fs::exists(gone));
+            EXPECT_EQ(bytesIfAny(kept), keptBytes) << "left as it was";
+            EXPECT_FALSE(fs::exists(moved("kept.txt")));
+            EXPECT_EQ(fs::exists(moved("gone.txt")), move);
+            EXPECT_EQ(logBytes(), stamped(move ? "Probíhá přesun souborů - 2 souborů"
+                                               : "Probíhá mazání souborů - 2 souborů") +
+                                      stamped("Soubor " + kept + c.logged));
+        }
+    }
+}
+
+TEST_F(Disposal, AFileThatCannotBeDeletedFailsAloneAndTheOthersGo) {
+    const std::string first = source("first.txt", "1");
+    const std::string locked = source("locked/in use.txt", "2");
+    const std::string last = source("last.txt", "3");
+    list({first, locked, last});
+    pack();
+    testsupport::ReadOnlyFolder readOnly(data + "/locked");
+    if (!readOnly.effective()) {
+        GTEST_SKIP() << "a folder cannot be made read-only here";
+    }
+    EXPECT_FALSE(form->DeleteDataFiles());
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(readBytes(locked), "2");
+    EXPECT_FALSE(fs::exists(last));
+    EXPECT_EQ(logBytes(), stamped("Probíhá mazání souborů - 3 souborů"));
+}
+
+TEST_F(Disposal, MovesIntoTheDatedFolderWhichIsMadeOnceAndReusedTheSameDay) {
+    moveTo(moveBase);
+    const std::vector<std::string> files = {source("a.txt", "first a"), source("b.bin", "b")};
+    list(files);
+    pack();
+    form->setWindowTitle(platform::toQString(cz("Data odeslána v pořádku...")));
+    const auto captions = captionsAtPumps([&] { EXPECT_TRUE(form->MoveDataFiles()); });
+    EXPECT_EQ(captions, std::vector<Text>(2, cz("Data odeslána v pořádku... - probíhá přesun "
+                                                "souborů")));
+    EXPECT_EQ(caption(), cz("Data odeslána v pořádku..."));
+    EXPECT_EQ(readBytes(moved("a.txt")), "first a");
+    EXPECT_EQ(readBytes(moved("b.bin")), "b");
+    EXPECT_FALSE(fs::exists(files[0]));
+    EXPECT_FALSE(fs::exists(files[1]));
+    EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 2 souborů"));
+    EXPECT_EQ(listed(), std::vector<Text>(files.begin(), files.end()));
+
+    // The second run of the day finds the folder and replaces what the first one left there.
+    form->ListFiles->clear();
+    list({source("a.txt", "second a")});
+    pack();
+    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_EQ(readBytes(moved("a.txt")), "second a");
+    EXPECT_EQ(readBytes(moved("b.bin")), "b") << "left from the first run";
+    EXPECT_FALSE(fs::exists(files[0]));
+}
+
+TEST_F(Disposal, WithoutAUsableTargetFolderNothingMoves) {
+    struct Case {
+        std::string setting;
+        std::string logged;
+    };
+    const std::string missingBase = programFolder.file("missing") + "/";
+    for (const Case& c : {
+             Case{"", "Není nastaven cílový adresář pro přesun."},
+             Case{missingBase,
+                  "Cílový adresář \"" + missingBase + kToday + "/\" se nepodařilo vytvořit. "},
+         }) {
+        SCOPED_TRACE(c.setting);
+        form->ListFiles->clear();
+        moveTo(c.setting);
+        const std::string file = source("a.txt", "a");
+        list({file});
+        pack();
+        EXPECT_FALSE(form->MoveDataFiles());
+        EXPECT_EQ(readBytes(file), "a");
+        EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 1 souborů") + stamped(c.logged));
+        EXPECT_FALSE(fs::exists(missingBase));
+    }
+}
+
+TEST_F(Disposal, ASettingWithoutATrailingSeparatorGivesASiblingFolder) {
+    moveTo(programFolder.file("archiv"));
+    const std::string file = source("a.txt", "a");
+    list({file});
+    pack();
+    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_EQ(readBytes(programFolder.file("archiv" + kToday + "/a.txt")), "a");
+}
+
+TEST_F(Disposal, OfTwoFilesWithOneNameTheSecondStays) {
+    moveTo(moveBase);
+    const std::string first = source("x/report.csv", "from x");
+    const std::string second = source("y/report.csv", "from y");
+    list({first, second});
+    pack();
+    EXPECT_FALSE(form->MoveDataFiles());
+    EXPECT_EQ(readBytes(moved("report.csv")), "from x");
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(readBytes(second), "from y");
+    EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 2 souborů") +
+                              stamped("Soubor " + second +
+                                      " má stejný název jako soubor přesunutý před ním a zůstává "
+                                      "na svém místě."));
+}
+
+TEST_F(Disposal, AFileThatAlreadyLiesInTheTargetFolderStaysThere) {
+    moveTo(moveBase);
+    fs::create_directory(moveBase + kToday);
+    const std::string inPlace = moved("kept.txt");
+    writeBytes(inPlace, "already there");
+    const std::string other = source("other.txt", "other");
+    list({inPlace, other});
+    pack();
+    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_EQ(readBytes(inPlace), "already there");
+    EXPECT_EQ(readBytes(moved("other.txt")), "other");
+    EXPECT_FALSE(fs::exists(other));
+}
+
+TEST_F(Disposal, AFileWhoseCopyFailsStaysWhereItWas) {
+    moveTo(moveBase);
+    const std::string file = source("a.txt", "a");
+    const std::string other = source("b.txt", "b");
+    list({file, other});
+    pack();
+    fs::create_directory(moveBase + kToday);
+    writeBytes(moved("b.txt"), "yesterday's b");
+    testsupport::ReadOnlyFolder readOnly(moveBase + kToday);
+    if (!readOnly.effective()) {
+        GTEST_SKIP() << "a folder cannot be made read-only here";
+    }
+    EXPECT_FALSE(form->MoveDataFiles());
+    EXPECT_EQ(readBytes(file), "a");
+    EXPECT_EQ(readBytes(other), "b");
+    EXPECT_EQ(readBytes(moved("b.txt")), "yesterday's b");
+}
+
+} // namespace
