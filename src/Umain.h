@@ -28,8 +28,8 @@ class QPushButton;
 struct PackedFile {
     Text path;          // the listed path
     bool whole = false; // its whole content is in the closed archive, unchanged while it was read
-    // Size in bytes and last-write time (seconds since 1970-01-01 UTC) as seen before and after
-    // packing; meaningful only when whole.
+    // Size in bytes and last-write time (nanoseconds since 1970-01-01 UTC) as seen before and
+    // after packing; meaningful only when whole.
     std::int64_t size = 0;
     std::int64_t modifyTime = 0;
 

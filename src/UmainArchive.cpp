@@ -41,7 +41,7 @@ std::optional<FileStamp> stampOf(const Text& path) {
     if (!info || info->type != platform::FileType::Regular) {
         return std::nullopt;
     }
-    return FileStamp{info->size, info->modifyTime};
+    return FileStamp{info->size, info->modifyNanoseconds};
 }
 
 // Adds one listed file to the archive. It went in whole when the entry was written and listed,

@@ -23,6 +23,7 @@ std::optional<FileInfo> fileInfo(FileHandle handle) {
     result.ownerCanExecute = (info.stx_mode & S_IXUSR) != 0;
     result.accessTime = info.stx_atime.tv_sec;
     result.modifyTime = info.stx_mtime.tv_sec;
+    result.modifyNanoseconds = info.stx_mtime.tv_sec * 1'000'000'000 + info.stx_mtime.tv_nsec;
     result.createTime =
         (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
     return result;

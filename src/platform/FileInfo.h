@@ -25,6 +25,9 @@ struct FileInfo {
     std::int64_t accessTime = 0;
     std::int64_t modifyTime = 0;
     std::int64_t createTime = 0;
+    // The last write in nanoseconds since 1970-01-01 00:00 UTC, as finely as the file system
+    // keeps it: a rewrite within the same second still shows.
+    std::int64_t modifyNanoseconds = 0;
     FileIdentity identity; // which file it is, whatever path leads to it
 };
 

@@ -39,7 +39,7 @@ std::string randomBytes(std::size_t size, unsigned seed) {
 std::pair<std::int64_t, std::int64_t> sizeAndTime(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return {info.st_size, info.st_mtim.tv_sec};
+    return {info.st_size, info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 // Appends to a file from a thread of its own as soon as something reads it, so that the bytes

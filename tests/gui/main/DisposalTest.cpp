@@ -99,6 +99,13 @@ TEST_F(Disposal, AFileThatWasNotSentWholeOrChangedSinceStaysInBothOperations) {
              fs::last_write_time(f, fs::last_write_time(f) - std::chrono::hours(1));
          },
          false, " se od zazipování změnil a zůstává na svém místě."},
+        {"rewritten at once with the same size",
+         [](const std::string& f) {
+             const auto packedAt = fs::last_write_time(f);
+             writeBytes(f, "KEPT");
+             fs::last_write_time(f, packedAt + std::chrono::nanoseconds(1));
+         },
+         false, " se od zazipování změnil a zůstává na svém místě."},
     };
     for (const bool move : {false, true}) {
         for (const Case& c : cases) {
