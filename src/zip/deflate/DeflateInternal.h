@@ -82,15 +82,15 @@ inline uint32_t UPDATE_HASH(uint32_t h, uint8_t byte) {
     return ((h << HASH_SHIFT) ^ byte) & HASH_MASK;
 }
 
-// Inserts the string at pos into its hash chain; returns the previous head of that chain. (The
-// entry two steps down is right whenever a search can reach it: the candidate's own entry is
-// overwritten only once the candidate is more than a window back.)
+// Inserts the string at pos into its hash chain; returns the previous head of that chain. The
+// entry two steps down is right whenever a search can use it: it is read only when the one in
+// between is within reach (not 0), and the candidate's own entry is overwritten only once the
+// candidate is more than a window back.
 inline uint32_t hash_insert(MatchFinder& finder, uint32_t pos) {
     finder.hash_value = UPDATE_HASH(finder.hash_value, finder.window_buf[pos + 2]);
     const uint32_t candidate = finder.hash_first[finder.hash_value];
     finder.chain_prev[pos & WINDOW_MASK] = static_cast<uint16_t>(candidate);
-    finder.chain_skip[pos & WINDOW_MASK] =
-        candidate != 0 ? finder.chain_prev[candidate & WINDOW_MASK] : 0;
+    finder.chain_skip[pos & WINDOW_MASK] = finder.chain_prev[candidate & WINDOW_MASK];
     finder.hash_first[finder.hash_value] = static_cast<uint16_t>(pos);
     return candidate;
 }
