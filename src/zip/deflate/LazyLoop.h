@@ -1,6 +1,6 @@
 #pragma once
-// The lazy loop of levels 4 to 8, written once for every way of finding the match at each
-// position.
+// The lazy loop of levels 4 to 8, shared by the single-threaded compressor and the committing
+// thread of the parallel one: the two differ only in where the match at each position comes from.
 //
 // A Matches type has two members:
 //   bool at_position(CompressorState*, bool pending, uint32_t match_len, uint32_t& candidate):

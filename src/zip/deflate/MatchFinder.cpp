@@ -19,6 +19,7 @@
 #include <iterator>
 
 #include "zip/deflate/LazyLoop.h"
+#include "zip/deflate/ParallelParse.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ namespace {
 // input_ended. A count above size, which a correct callback never returns, is taken as size.
 void read_more(CompressorState* state, uint8_t* buffer, uint32_t size) {
     MatchFinder& finder = state->finder;
-    const int32_t n = state->read_input(state->context, buffer, size);
+    // With a parallel parse the input may have been read ahead already.
+    const int32_t n = state->parallel != nullptr ? parallel_read(state, buffer, size)
+                                                 : state->read_input(state->context, buffer, size);
     if (n <= 0) {
         finder.input_ended = true;
     } else {
@@ -46,9 +49,11 @@ void slide_window(MatchFinder& finder) {
             positions[i] = positions[i] >= WINDOW_SIZE ? positions[i] - WINDOW_SIZE : 0;
         }
     };
-    shift(finder.hash_first, HASH_SIZE);
-    shift(finder.chain_prev, WINDOW_SIZE);
-    shift(finder.chain_skip, WINDOW_SIZE);
+    if (!finder.chains_unused) {
+        shift(finder.hash_first, HASH_SIZE);
+        shift(finder.chain_prev, WINDOW_SIZE);
+        shift(finder.chain_skip, WINDOW_SIZE);
+    }
 }
 
 namespace {
@@ -110,6 +115,7 @@ void match_init(CompressorState* state, int32_t level, uint16_t* flags) {
     state->level = level;
     finder.window_limit = WINDOW_BUF_SIZE;
     finder.slide_enabled = true;
+    finder.chains_unused = false;
     std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
 
     // Levels without a row run on row 0 (no searches); they have failed the check already.
@@ -183,8 +189,7 @@ uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t can
         const uint8_t* match = window + candidate;
         if (load2(match + best - 1) == scan_end && load2(match) == scan_start) {
             const uint32_t len = common_length(scan, match);
-            deflate_check(check_text, finder.cur_pos + len <= finder.window_limit - 1,
-                          "wild scan");
+            deflate_check(check_text, finder.cur_pos + len <= finder.window_limit - 1, "wild scan");
             if (len > best) {
                 finder.match_pos = candidate;
                 best = len;
@@ -206,6 +211,9 @@ uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t can
 uint32_t compress_lazy(CompressorState* state) {
     if (state->level >= 1 && state->level <= 3) {
         return compress_greedy(state);
+    }
+    if (state->parallel != nullptr) {
+        return compress_parallel(state);
     }
     SearchEveryPosition matches;
     return lazy_loop(state, matches);

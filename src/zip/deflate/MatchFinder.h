@@ -30,4 +30,5 @@ struct MatchFinder {
     uint32_t lazy_limit;
     uint32_t good_limit;
     uint32_t nice_limit;
+    bool chains_unused; // the hash chains are not kept up to date: a slide leaves them alone
 };
