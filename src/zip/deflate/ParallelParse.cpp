@@ -207,7 +207,9 @@ bool ParallelParse::begin(CompressorState* state) {
     if (staged_end_.load(std::memory_order_relaxed) < options_.min_input) {
         return false; // short input: the staged answers serve the single-threaded loop
     }
-    limits_ = level_table[state->level];
+    // The limits that match_init chose, whatever the level.
+    limits_ = {static_cast<uint16_t>(finder.good_limit), static_cast<uint16_t>(finder.lazy_limit),
+               static_cast<uint16_t>(finder.nice_limit), static_cast<uint16_t>(finder.chain_limit)};
     {
         std::lock_guard guard(lock_);
         active_ = true;

@@ -142,7 +142,7 @@ private:
     bool input_ended_ = false;               // the input callback has reported the end
     uint64_t window_end_ = 0;                // input bytes handed to the caller's window
 
-    // The level's limits, for the workers.
+    // The search limits of the stream's level, for the workers.
     LevelRow limits_{};
 
     std::mutex lock_;

@@ -104,6 +104,7 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
         const uint32_t candidate = hash_insert(finder, finder.cur_pos);
         finder.prev_match_len = match_len;
         match_len = find_lazy_match(finder, check_text, candidate);
+        // A match no longer than the previous one acts as none: the loop takes the previous.
         if (match_len > finder.prev_match_len) {
             records.match(match_len, finder.cur_pos - finder.match_pos);
         } else {

@@ -104,6 +104,17 @@ TEST(ParallelParse, GivesTheSingleThreadedBytesOnEveryInputAtEveryLevel) {
     }
 }
 
+// Levels outside 1..8 fail the level check, and the run completes all the same.
+TEST(ParallelParse, GivesTheSameBytesAtLevelsThatFailTheCheck) {
+    for (const int32_t level : {0, 9, -1, 12}) {
+        const std::string label = "level " + std::to_string(level);
+        const DeflateRun run =
+            expect_same_as_single_threaded(inputs()[2].bytes, small_segments(level), label);
+        EXPECT_TRUE(run.parallel) << label;
+        EXPECT_NE(run.check_text, nullptr) << label;
+    }
+}
+
 TEST(ParallelParse, GivesTheSameBytesHoweverTheReadsAreAnswered) {
     struct Reads {
         const char* name;
