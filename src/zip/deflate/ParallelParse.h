@@ -41,7 +41,8 @@ struct ParallelOptions {
 class ParallelParse {
 public:
     // create() starts one worker per processor, up to this many: the memory stays well under
-    // 8 MiB, and the calling thread's share of the work grows with every worker.
+    // 8 MiB, and beyond that the calling thread's own part (the blocks, a tenth of the work)
+    // would limit the gain.
     static constexpr uint32_t MOST_WORKERS = 4;
 
     // Null when the machine has a single processor, when SENDER_DEFLATE_PLAIN is set in the
