@@ -3,7 +3,7 @@
 // the compressor alone on the same bytes from memory, and with the CRC-32 alone. Prints, per
 // file, the best of RUNS runs: MB/s (10^6 input bytes per second) through the writer and of
 // Deflate alone, and the share that the writer's reading, CRC-32 and writing add to the
-// Deflate time.
+// Deflate time. Both use the compressor's workers unless SENDER_DEFLATE_PLAIN is set.
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "zip/Crc32.h"
 #include "zip/Zip.h"
 #include "zip/deflate/Deflate.h"
+#include "zip/deflate/ParallelParse.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int32_t dropOutput(void*, uint8_t*, uint32_t* pending) {
     return n;
 }
 
-// The compressor alone, as the writer sets it up, with the output dropped.
+// The compressor alone, as the writer sets it up (with its workers), with the output dropped.
 double deflateSeconds(const std::string& input) {
     static uint8_t buffer[16384];
     auto state = std::make_unique<CompressorState>();
@@ -57,6 +58,8 @@ double deflateSeconds(const std::string& input) {
     state->read_input = readMemory;
     state->write_output = dropOutput;
     const auto start = Clock::now();
+    const std::unique_ptr<ParallelParse> parallel = ParallelParse::create();
+    state->parallel = parallel.get();
     bitwriter_init(state.get(), buffer, sizeof buffer, true);
     ct_init(state.get());
     match_init(state.get(), 8, &flags);

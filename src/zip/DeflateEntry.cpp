@@ -5,6 +5,7 @@
 
 #include "zip/TZip.h"
 #include "zip/deflate/Deflate.h"
+#include "zip/deflate/ParallelParse.h"
 
 namespace {
 
@@ -37,6 +38,14 @@ ZipResult TZip::DeflateEntry(ZipEntryRecord& record) {
     state->context = this;
     state->read_input = ZipReadInput;
     state->write_output = ZipFlushOutput;
+    // A large file is parsed on every core, with the same bytes as a result; the workers start
+    // here, before the entry, and are stopped and joined when it ends. A source of unknown size
+    // stays single-threaded: reading ahead would meet the entry limit sooner.
+    std::unique_ptr<ParallelParse> parallel;
+    if (srcAnnouncedSize != kZipUnknownSize && srcAnnouncedSize >= ParallelOptions{}.min_input) {
+        parallel = ParallelParse::create();
+    }
+    state->parallel = parallel.get();
     bitwriter_init(state.get(), ioBuffer.data(), kZipBufferSize, true);
     ct_init(state.get());
     match_init(state.get(), kArchiveLevel, &record.flags);

@@ -23,6 +23,8 @@
 #include "zip/deflate/BlockEncoder.h"
 #include "zip/deflate/MatchFinder.h"
 
+class ParallelParse;
+
 // Fills buffer with up to size bytes of input and returns how many. 0 or -1 (all bits set) means
 // the input has ended; the compressor also takes any other negative count as the end, and never
 // counts more than size bytes.
@@ -43,6 +45,9 @@ struct CompressorState {
     BitWriter bits;
     MatchFinder finder;
     const char* check_text; // null while every internal check held, else the last failed check
+    // Workers that share the lazy loop's searches (ParallelParse.h), or null: the output is the
+    // same byte for byte either way.
+    ParallelParse* parallel;
 };
 
 static_assert(sizeof(CompressorState) < 600 * 1024, "the state is made once per ZIP entry");

@@ -2,16 +2,21 @@
 // The compressor's inner operations, shared by its three source files (and its tests). The few
 // that run once per symbol or per code are inline here.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "zip/deflate/Deflate.h"
 
 // Internal checks hold in correct operation. A failed one records its text and the run goes on
 // unchanged; the ZIP writer then fails the entry.
-inline void deflate_check(CompressorState* state, bool holds, const char* text) {
+inline void deflate_check(const char*& check_text, bool holds, const char* text) {
     if (!holds) [[unlikely]] {
-        state->check_text = text;
+        check_text = text;
     }
+}
+
+inline void deflate_check(CompressorState* state, bool holds, const char* text) {
+    deflate_check(state->check_text, holds, text);
 }
 
 // --- Bit writer ---------------------------------------------------------------------------------
@@ -77,20 +82,59 @@ inline uint32_t UPDATE_HASH(uint32_t h, uint8_t byte) {
     return ((h << HASH_SHIFT) ^ byte) & HASH_MASK;
 }
 
-// Inserts the string at pos into its hash chain; returns the previous head of that chain.
-inline uint32_t hash_insert(CompressorState* state, uint32_t pos) {
-    MatchFinder& finder = state->finder;
+// Inserts the string at pos into its hash chain; returns the previous head of that chain. The
+// entry two steps down is right whenever a search can use it: it is read only when the one in
+// between is within reach (not 0), and the candidate's own entry is overwritten only once the
+// candidate is more than a window back.
+inline uint32_t hash_insert(MatchFinder& finder, uint32_t pos) {
     finder.hash_value = UPDATE_HASH(finder.hash_value, finder.window_buf[pos + 2]);
     const uint32_t candidate = finder.hash_first[finder.hash_value];
     finder.chain_prev[pos & WINDOW_MASK] = static_cast<uint16_t>(candidate);
+    finder.chain_skip[pos & WINDOW_MASK] = finder.chain_prev[candidate & WINDOW_MASK];
     finder.hash_first[finder.hash_value] = static_cast<uint16_t>(pos);
     return candidate;
 }
 
+inline uint32_t hash_insert(CompressorState* state, uint32_t pos) {
+    return hash_insert(state->finder, pos);
+}
+
 // Follows the hash chain from candidate and returns the length of the best match longer than
 // prev_match_len (or prev_match_len); sets match_pos to its start. The length may exceed
-// bytes_ahead: callers cut it down.
-uint32_t search_chain(CompressorState* state, uint32_t candidate);
+// bytes_ahead: callers cut it down. Failed checks go to check_text.
+uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t candidate);
+
+inline uint32_t search_chain(CompressorState* state, uint32_t candidate) {
+    return search_chain(state->finder, state->check_text, candidate);
+}
+
+// The match that the lazy loop takes at cur_pos, whose chain head is candidate: none (a length of
+// MIN_MATCH − 1) unless the chain is near enough and the previous match is shorter than
+// lazy_limit; never longer than the bytes ahead, and a three-byte match only up to TOO_FAR back.
+inline uint32_t find_lazy_match(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
+    if (candidate == 0 || finder.prev_match_len >= finder.lazy_limit ||
+        finder.cur_pos - candidate > MAX_DIST) {
+        return MIN_MATCH - 1;
+    }
+    finder.nice_limit = std::min(finder.nice_limit, finder.bytes_ahead);
+    const uint32_t len = std::min(search_chain(finder, check_text, candidate), finder.bytes_ahead);
+    return len == MIN_MATCH && finder.cur_pos - finder.match_pos > TOO_FAR ? MIN_MATCH - 1 : len;
+}
+
+// What the lazy loop does at a position once the match there is known: take the previous
+// position's match when this one is no longer, else send the byte held back as a literal (and
+// hold this one), or only hold this one back.
+enum class LazyStep { TakePrevious, SendHeldLiteral, HoldBack };
+
+inline LazyStep lazy_step(uint32_t prev_match_len, uint32_t match_len, bool pending) {
+    if (prev_match_len >= MIN_MATCH && match_len <= prev_match_len) {
+        return LazyStep::TakePrevious;
+    }
+    return pending ? LazyStep::SendHeldLiteral : LazyStep::HoldBack;
+}
+
+// Moves the upper half of the window down, and every position in the chains with it.
+void slide_window(MatchFinder& finder);
 
 // Slides the window when needed and reads more input while fewer than MIN_LOOKAHEAD bytes are
 // ahead and the input has not ended.

@@ -1,9 +1,11 @@
 // The match finder. Input is read straight into a 64 KiB window. Every position with three bytes
 // ahead is inserted into a hash chain: hash_first holds the latest position of each three-byte
-// hash, chain_prev links each position to the one inserted before it with the same hash. A search
-// walks a chain from the newest position back, at most chain_limit steps and never farther than
-// MAX_DIST, and rejects most candidates by two bytes at the current best length before comparing
-// forward eight bytes at a time.
+// hash, chain_prev links each position to the one inserted before it with the same hash, and
+// chain_skip to the one before that. A search walks a chain from the newest position back, at
+// most chain_limit steps and never farther than MAX_DIST, and rejects most candidates by two bytes
+// at the current best length before comparing forward eight bytes at a time. The walk is bound
+// by the latency of its loads, one candidate after the other; with chain_skip two of them are on
+// the way at once.
 //
 // The lazy loop (levels 4 to 8) holds a match back for one position: when the next position
 // starts a longer match, the held one is dropped for a literal. The greedy loop (levels 1 to 3)
@@ -16,7 +18,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "zip/deflate/DeflateInternal.h"
+#include "zip/deflate/LazyLoop.h"
+#include "zip/deflate/ParallelParse.h"
 
 namespace {
 
@@ -24,13 +27,17 @@ namespace {
 // input_ended. A count above size, which a correct callback never returns, is taken as size.
 void read_more(CompressorState* state, uint8_t* buffer, uint32_t size) {
     MatchFinder& finder = state->finder;
-    const int32_t n = state->read_input(state->context, buffer, size);
+    // With a parallel parse the input may have been read ahead already.
+    const int32_t n = state->parallel != nullptr ? parallel_read(state, buffer, size)
+                                                 : state->read_input(state->context, buffer, size);
     if (n <= 0) {
         finder.input_ended = true;
     } else {
         finder.bytes_ahead += std::min(static_cast<uint32_t>(n), size);
     }
 }
+
+} // namespace
 
 void slide_window(MatchFinder& finder) {
     std::memcpy(finder.window_buf, finder.window_buf + WINDOW_SIZE, WINDOW_SIZE);
@@ -42,9 +49,14 @@ void slide_window(MatchFinder& finder) {
             positions[i] = positions[i] >= WINDOW_SIZE ? positions[i] - WINDOW_SIZE : 0;
         }
     };
-    shift(finder.hash_first, HASH_SIZE);
-    shift(finder.chain_prev, WINDOW_SIZE);
+    if (!finder.chains_unused) {
+        shift(finder.hash_first, HASH_SIZE);
+        shift(finder.chain_prev, WINDOW_SIZE);
+        shift(finder.chain_skip, WINDOW_SIZE);
+    }
 }
+
+namespace {
 
 uint64_t load8(const uint8_t* bytes) {
     uint64_t value;
@@ -84,7 +96,8 @@ uint32_t block_length(const MatchFinder& finder) {
     return static_cast<uint32_t>(static_cast<int64_t>(finder.cur_pos) - finder.block_origin);
 }
 
-// Emits the block that ends at cur_pos (not the last) and starts the next one there.
+} // namespace
+
 void end_block(CompressorState* state) {
     MatchFinder& finder = state->finder;
     emit_block(state, block_input(finder), block_length(finder), false);
@@ -96,14 +109,13 @@ uint32_t end_stream(CompressorState* state) {
     return emit_block(state, block_input(finder), block_length(finder), true);
 }
 
-} // namespace
-
 void match_init(CompressorState* state, int32_t level, uint16_t* flags) {
     MatchFinder& finder = state->finder;
     deflate_check(state, level >= 1 && level <= 8, "bad pack level");
     state->level = level;
     finder.window_limit = WINDOW_BUF_SIZE;
     finder.slide_enabled = true;
+    finder.chains_unused = false;
     std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
 
     // Levels without a row run on row 0 (no searches); they have failed the check already.
@@ -155,38 +167,44 @@ void refill_window(CompressorState* state) {
     } while (finder.bytes_ahead < MIN_LOOKAHEAD && !finder.input_ended);
 }
 
-uint32_t search_chain(CompressorState* state, uint32_t candidate) {
-    MatchFinder& finder = state->finder;
+uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
     uint32_t steps = finder.chain_limit;
     if (finder.prev_match_len >= finder.good_limit) {
         steps >>= 2;
     }
     uint32_t best = finder.prev_match_len;
     const uint32_t lowest = finder.cur_pos > MAX_DIST ? finder.cur_pos - MAX_DIST : 0;
-    deflate_check(state, finder.cur_pos <= finder.window_limit - MIN_LOOKAHEAD,
+    deflate_check(check_text, finder.cur_pos <= finder.window_limit - MIN_LOOKAHEAD,
                   "insufficient lookahead");
 
     const uint8_t* window = finder.window_buf;
     const uint8_t* scan = window + finder.cur_pos;
     const uint16_t scan_start = load2(scan);
     uint16_t scan_end = load2(scan + best - 1); // the bytes at offsets best − 1 and best
-    do {
-        deflate_check(state, candidate < finder.cur_pos, "no future");
+    // The chain in order, the candidate after next loaded a step ahead of its use.
+    uint32_t next = finder.chain_prev[candidate & WINDOW_MASK];
+    for (;;) {
+        deflate_check(check_text, candidate < finder.cur_pos, "no future");
+        const uint32_t after_next = finder.chain_skip[candidate & WINDOW_MASK];
         const uint8_t* match = window + candidate;
-        if (load2(match + best - 1) != scan_end || load2(match) != scan_start) {
-            continue;
-        }
-        const uint32_t len = common_length(scan, match);
-        deflate_check(state, finder.cur_pos + len <= finder.window_limit - 1, "wild scan");
-        if (len > best) {
-            finder.match_pos = candidate;
-            best = len;
-            if (len >= finder.nice_limit) {
-                break;
+        if (load2(match + best - 1) == scan_end && load2(match) == scan_start) {
+            const uint32_t len = common_length(scan, match);
+            deflate_check(check_text, finder.cur_pos + len <= finder.window_limit - 1, "wild scan");
+            if (len > best) {
+                finder.match_pos = candidate;
+                best = len;
+                if (len >= finder.nice_limit) {
+                    break;
+                }
+                scan_end = load2(scan + best - 1);
             }
-            scan_end = load2(scan + best - 1);
         }
-    } while ((candidate = finder.chain_prev[candidate & WINDOW_MASK]) > lowest && --steps != 0);
+        if (next <= lowest || --steps == 0) {
+            break;
+        }
+        candidate = next;
+        next = after_next;
+    }
     return best;
 }
 
@@ -194,68 +212,11 @@ uint32_t compress_lazy(CompressorState* state) {
     if (state->level >= 1 && state->level <= 3) {
         return compress_greedy(state);
     }
-    MatchFinder& finder = state->finder;
-    uint32_t candidate = 0;
-    uint32_t match_len = MIN_MATCH - 1;
-    bool pending = false; // a literal at cur_pos − 1 not yet tallied
-
-    while (finder.bytes_ahead != 0) {
-        if (finder.bytes_ahead >= MIN_MATCH) {
-            candidate = hash_insert(state, finder.cur_pos);
-        }
-
-        finder.prev_match_len = match_len;
-        const uint32_t prev_pos = finder.match_pos;
-        match_len = MIN_MATCH - 1;
-        if (candidate != 0 && finder.prev_match_len < finder.lazy_limit &&
-            finder.cur_pos - candidate <= MAX_DIST) {
-            finder.nice_limit = std::min(finder.nice_limit, finder.bytes_ahead);
-            match_len = std::min(search_chain(state, candidate), finder.bytes_ahead);
-            if (match_len == MIN_MATCH && finder.cur_pos - finder.match_pos > TOO_FAR) {
-                match_len = MIN_MATCH - 1;
-            }
-        }
-
-        if (finder.prev_match_len >= MIN_MATCH && match_len <= finder.prev_match_len) {
-            // The match of the previous position is at least as long: take it, and insert the
-            // positions it covers (those with three bytes ahead).
-            const uint32_t last_insert = finder.cur_pos + finder.bytes_ahead - MIN_MATCH;
-            const bool emit =
-                ct_tally(state, finder.cur_pos - 1 - prev_pos, finder.prev_match_len - MIN_MATCH);
-            finder.bytes_ahead -= finder.prev_match_len - 1;
-            for (uint32_t n = finder.prev_match_len - 2; n != 0; --n) {
-                ++finder.cur_pos;
-                if (finder.cur_pos <= last_insert) {
-                    candidate = hash_insert(state, finder.cur_pos);
-                }
-            }
-            ++finder.cur_pos;
-            pending = false;
-            match_len = MIN_MATCH - 1;
-            if (emit) {
-                end_block(state);
-            }
-        } else if (pending) {
-            // The previous position's byte goes out as a literal; this one waits.
-            if (ct_tally(state, 0, finder.window_buf[finder.cur_pos - 1])) {
-                end_block(state);
-            }
-            ++finder.cur_pos;
-            --finder.bytes_ahead;
-        } else {
-            pending = true;
-            ++finder.cur_pos;
-            --finder.bytes_ahead;
-        }
-
-        if (finder.bytes_ahead < MIN_LOOKAHEAD) {
-            refill_window(state);
-        }
+    if (state->parallel != nullptr) {
+        return compress_parallel(state);
     }
-    if (pending) {
-        ct_tally(state, 0, finder.window_buf[finder.cur_pos - 1]);
-    }
-    return end_stream(state);
+    SearchEveryPosition matches;
+    return lazy_loop(state, matches);
 }
 
 uint32_t compress_greedy(CompressorState* state) {

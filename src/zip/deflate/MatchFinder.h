@@ -13,6 +13,9 @@ struct MatchFinder {
     // For an inserted position p, entry p mod 32768 holds the position inserted before it with
     // the same hash (0 = none). It needs no clearing: a search reaches only entries written before.
     uint16_t chain_prev[WINDOW_SIZE];
+    // The same for two steps down the chain: a search follows the chain's even and odd positions
+    // as two independent chains, so that it waits for one load only every other candidate.
+    uint16_t chain_skip[WINDOW_SIZE];
     uint16_t hash_first[HASH_SIZE]; // per hash value the most recently inserted position (0 = none)
     uint32_t window_limit;          // WINDOW_BUF_SIZE
     int32_t block_origin;    // where the current block's input starts; negative once slid past it
@@ -27,4 +30,5 @@ struct MatchFinder {
     uint32_t lazy_limit;
     uint32_t good_limit;
     uint32_t nice_limit;
+    bool chains_unused; // the hash chains are not kept up to date: a slide leaves them alone
 };

@@ -1,11 +1,19 @@
 #include "DeflateRun.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "zip/deflate/Deflate.h"
+#include "zip/deflate/ParallelParse.h"
 
 namespace deflatetest {
 
@@ -14,6 +22,7 @@ namespace {
 struct Context {
     std::string_view input;
     size_t read_pos = 0;
+    uint32_t calls = 0;
     const DeflateOptions* options = nullptr;
     std::string output;
 };
@@ -23,6 +32,12 @@ int32_t read_input(void* context, uint8_t* buffer, uint32_t size) {
     size_t n = std::min<size_t>(size, c->input.size() - c->read_pos);
     if (c->options->max_read != 0) {
         n = std::min<size_t>(n, c->options->max_read);
+    }
+    if (++c->calls == c->options->short_call) {
+        n /= 2;
+    }
+    if (c->calls == c->options->end_call) {
+        n = 0;
     }
     if (n == 0) {
         return c->options->end_answer;
@@ -46,6 +61,34 @@ int32_t write_output(void* context, uint8_t* buffer, uint32_t* pending) {
     return written;
 }
 
+// Ends the test program with a message when a parallel run has not ended after two minutes (a
+// hang), rather than leaving it to the test's own time limit.
+class Watchdog {
+public:
+    Watchdog()
+        : thread_([this] {
+              std::unique_lock lock(mutex_);
+              if (!ended_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; })) {
+                  std::fprintf(stderr, "deflate_bytes: the parallel parse hangs\n");
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard guard(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 } // namespace
 
 DeflateRun deflate_bytes(std::string_view input, const DeflateOptions& options) {
@@ -60,12 +103,34 @@ DeflateRun deflate_bytes(std::string_view input, const DeflateOptions& options) 
     state->read_input = read_input;
     state->write_output = write_output;
 
+    std::unique_ptr<ParallelParse> parallel;
+    std::optional<Watchdog> watchdog;
+    if (options.workers != 0) {
+        watchdog.emplace();
+        ParallelOptions parallel_options;
+        parallel_options.workers = options.workers;
+        parallel_options.segment_size = options.segment_size;
+        parallel_options.overlap = options.overlap;
+        parallel_options.min_input = options.min_input;
+        parallel_options.record_capacity = options.record_capacity;
+        parallel = std::make_unique<ParallelParse>(parallel_options);
+        state->parallel = parallel.get();
+    }
+
     DeflateRun run;
     bitwriter_init(state.get(), out_buffer.data(), options.out_capacity, true);
     ct_init(state.get());
     match_init(state.get(), options.level, &run.flags);
     run.reported = compress_lazy(state.get());
     run.check_text = state->check_text;
+    if (parallel != nullptr) {
+        const ParallelParse::Statistics& stats = parallel->statistics();
+        run.parallel = stats.engaged;
+        run.segments = stats.segments;
+        run.meetings = stats.meetings;
+        run.searches = stats.searches;
+        run.searched = stats.positions_searched;
+    }
     run.bytes = std::move(context.output);
     return run;
 }
