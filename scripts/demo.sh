@@ -100,7 +100,8 @@ for delivered in "$work"/ftp/*.zip.gpg; do
     GNUPGHOME="$work/gnupg-recipient" gpg --batch --quiet --import "$key/secret.asc"
     GNUPGHOME="$work/gnupg-recipient" gpg --batch --quiet --output "$work/decrypted.zip" \
         --decrypt "$delivered"
-    unzip -l "$work/decrypted.zip"
+    # Entry names are Windows-1250 bytes, as the program stores them: shown in UTF-8 here.
+    unzip -l "$work/decrypted.zip" | iconv -f WINDOWS-1250 -t UTF-8
     echo "----- the data files, moved after the delivery -----"
     moved=$(find "$work/archiv" -mindepth 1 -maxdepth 1 -type d)
     ls -l "$moved"
