@@ -13,27 +13,18 @@
 #include "e2e/ProgramFixture.h"
 #include "peers/ScriptedServer.h"
 #include "support/FileBytes.h"
+#include "support/RandomBytes.h"
 #include "support/ReadOnlyFolder.h"
 
 using peers::ScriptedSession;
 using platform::cz;
+using testsupport::randomBytes;
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// `size` bytes that no compressor shrinks.
-std::string noise(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
 
 class Delivery : public e2etest::EncryptingProgram {
 protected:
@@ -87,7 +78,7 @@ TEST_P(DeliveryTo, TheServerGetsTheEncryptedArchiveOfEveryListedFile) {
     for (int line = 1; line <= 300; ++line) {
         text += cz("Řádek ") + std::to_string(line) + cz(": Příliš žluťoučký kůň\r\n");
     }
-    const std::string binary = noise(200'000, 1);
+    const std::string binary = randomBytes(200'000, 1);
     const std::string a = source("zprava.txt", text);
     const std::string b = source("data.bin", binary);
     const std::string c = source("Účty září.csv", "1;2;3\n"); // the file system's name in UTF-8
@@ -160,7 +151,7 @@ TEST_F(Delivery, TheSourcesAreLeftDeletedOrMovedAsConfigured) {
         fs::create_directory(moveBase);
         fs::remove(logPath);
         const std::string a = source("a.txt", "a " + std::to_string(c.filesMoveTo));
-        const std::string b = source("sub/b.bin", noise(5000, c.filesMoveTo));
+        const std::string b = source("sub/b.bin", randomBytes(5000, c.filesMoveTo));
         writeSettings(connectionTo(*server, "127.0.0.1") + "FilesMoveTo=" +
                           std::to_string(c.filesMoveTo) + "\r\nFilesMoveToDir=" + moveBase + "\r\n",
                       {a, b});
@@ -324,7 +315,7 @@ class FaultyServer : public Delivery, public testing::WithParamInterface<FaultCa
 
 TEST_P(FaultyServer, StopsTheRunAndLeavesTheSources) {
     peers::ScriptedServer server("127.0.0.1", GetParam().script);
-    const std::string a = source("a.bin", noise(GetParam().sourceSize, 3));
+    const std::string a = source("a.bin", randomBytes(GetParam().sourceSize, 3));
     const std::string b = source("b.txt", "b");
     writeSettings("FTPServer=" + server.hostWithPort() + "\r\nLogin=jan\r\nHeslo=" +
                       EncodePasswordForSettings("heslo") + "\r\nProxy=0\r\nFilesMoveTo=1\r\n",

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <filesystem>
 #include <poll.h>
-#include <random>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,25 +14,18 @@
 #include "gui/main/SendRunFixture.h"
 #include "platform/QtText.h"
 #include "support/FileBytes.h"
+#include "support/RandomBytes.h"
 #include "support/ReadOnlyFolder.h"
 #include "unit/zip/ArchiveReaders.h"
 
 using platform::cz;
+using testsupport::randomBytes;
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator());
-    }
-    return bytes;
-}
 
 // Size and modification time as the system tells them.
 std::pair<std::int64_t, std::int64_t> sizeAndTime(const std::string& path) {

@@ -1,7 +1,5 @@
 #include "FtpTestSupport.h"
 
-#include <random>
-
 namespace ftptest {
 
 std::unique_ptr<ftp::TNMFTP> makeClient(const std::string& host, const std::string& user,
@@ -16,15 +14,6 @@ std::unique_ptr<ftp::TNMFTP> makeClient(const std::string& host, const std::stri
     client->TimeLimits.stalledTransfer = std::chrono::seconds(10);
     client->TimeLimits.finalReply = std::chrono::seconds(20);
     return client;
-}
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator() & 0xFF);
-    }
-    return bytes;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

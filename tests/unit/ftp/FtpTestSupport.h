@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers of the FTP client tests: a client with short time limits, files of pseudo-random
-// bytes, and the file a server stored.
+// Small helpers of the FTP client tests: a client with short time limits, and the error an
+// operation throws.
 
 #include <chrono>
 #include <cstddef>
@@ -15,9 +15,6 @@ namespace ftptest {
 // tests whose server never answers (and long enough for a loaded machine elsewhere).
 std::unique_ptr<ftp::TNMFTP> makeClient(const std::string& host, const std::string& user,
                                         const std::string& password);
-
-// `size` pseudo-random bytes, different for each `seed`.
-std::string randomBytes(std::size_t size, unsigned seed);
 
 // The Text that failing `operation` threw as ftp::FtpError; "" when it did not throw.
 template <typename Operation>

@@ -9,6 +9,7 @@
 #include "peers/FtpPeers.h"
 #include "platform/Text.h"
 #include "support/FileBytes.h"
+#include "support/RandomBytes.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -71,7 +72,7 @@ protected:
 TEST_P(ThroughTheProxy, UploadsByteForByteNamingTheServerAsTheSettingsHoldIt) {
     client_->Connect();
     client_->Mode(ftp::MODE_BYTE);
-    upload(ftptest::randomBytes(3'000'017, 3), "big.bin");
+    upload(testsupport::randomBytes(3'000'017, 3), "big.bin");
     upload("", "empty.bin");
     const std::string log = proxy_->log();
     EXPECT_NE(log.find("client: OPEN " + client_->Host + "\n"), std::string::npos) << log;

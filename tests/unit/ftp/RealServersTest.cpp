@@ -9,6 +9,7 @@
 #include "peers/FtpPeers.h"
 #include "platform/Text.h"
 #include "support/FileBytes.h"
+#include "support/RandomBytes.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -53,9 +54,9 @@ TEST_P(RealServers, StoreFilesOfEverySizeByteForByteAndReplaceThem) {
     client_->Mode(ftp::MODE_BYTE);
     uploadAndCompare("", "empty.bin");
     uploadAndCompare("\n", "one.bin");
-    uploadAndCompare(ftptest::randomBytes(5'000'003, 1), "20240131.zip.gpg");
+    uploadAndCompare(testsupport::randomBytes(5'000'003, 1), "20240131.zip.gpg");
     // A second run on the same day stores the same name again: the old file is replaced whole.
-    uploadAndCompare(ftptest::randomBytes(70'001, 2), "20240131.zip.gpg");
+    uploadAndCompare(testsupport::randomBytes(70'001, 2), "20240131.zip.gpg");
     EXPECT_TRUE(client_->Connected());
     client_->Disconnect();
     EXPECT_FALSE(client_->Connected());

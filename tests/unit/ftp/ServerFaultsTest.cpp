@@ -14,6 +14,7 @@
 #include "peers/ScriptedServer.h"
 #include "platform/Text.h"
 #include "support/FileBytes.h"
+#include "support/RandomBytes.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -228,7 +229,7 @@ protected:
 
     // Uploads `size` bytes as "up.bin"; the error text, "" on success.
     std::string upload(std::size_t size) {
-        bytes_ = ftptest::randomBytes(size, 7);
+        bytes_ = testsupport::randomBytes(size, 7);
         const std::string local = folder_.file("up.bin");
         testsupport::writeBytes(local, bytes_);
         return ftptest::errorOf([&] { client_->Upload(local, "up.bin"); });

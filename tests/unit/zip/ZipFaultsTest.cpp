@@ -14,6 +14,7 @@
 #include "platform/FileFaults.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
+#include "support/RandomBytes.h"
 #include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/TZip.h"
@@ -24,15 +25,6 @@ using platform::FileOperation;
 using ziptest::ZipFixture;
 
 namespace {
-
-std::string noise(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1103515245 + 12345;
-        c = static_cast<char>(seed >> 16);
-    }
-    return bytes;
-}
 
 std::string text(std::size_t size) {
     std::string lines;
@@ -61,8 +53,8 @@ protected:
     // A deflated entry, a stored one of several chunks, and a deflated one of several blocks.
     std::vector<Source> sources = {
         {"a.txt", text(3000), ""},
-        {"b.zip", noise(40000, 1), ""},
-        {"c.txt", text(60000) + noise(40000, 2), ""},
+        {"b.zip", testsupport::randomBytes(40000, 1), ""},
+        {"c.txt", text(60000) + testsupport::randomBytes(40000, 2), ""},
     };
     const std::string archive = folder.file("out.zip");
 

@@ -2,13 +2,13 @@
 // before they overflow, and the archive written so far stays valid.
 
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
+#include "support/RandomBytes.h"
 #include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/TZip.h"
@@ -98,15 +98,6 @@ ZipResult addEntry(ZipHandle* zip, const Way& way, const std::string& data) {
     return result;
 }
 
-std::string noise(std::size_t size) {
-    std::mt19937 random(3);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random());
-    }
-    return bytes;
-}
-
 // The limits, lowered so that small data reach them, hold at the byte: an entry that makes the
 // archive exactly as long as its limit, or is exactly as long as the entry limit, is written;
 // one byte more is refused, however the size becomes known, and the archive keeps the entries
@@ -119,7 +110,7 @@ TEST_F(ZipFixture, TheSizeLimitsHoldAtTheLimitAndOneBytePast) {
         }
         ~FixedClock() { platform::setClockForTesting({}); }
     } fixedClock;
-    const std::string data = noise(kEntrySize);
+    const std::string data = testsupport::randomBytes(kEntrySize, 3);
     const std::string archive = folder.file("limited.zip");
     for (const Way& way : kWays) {
         // The archive of "first.zip" and the entry, without limits: its size is the limit.

@@ -1,6 +1,5 @@
 // The writer through its interface, judged by real readers.
 
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "support/FileBytes.h"
+#include "support/RandomBytes.h"
 #include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/TZip.h"
 #include "zip/Zip.h"
 
 using ziptest::ZipFixture;
+
+using testsupport::randomBytes;
 
 namespace {
 
@@ -23,15 +25,6 @@ std::string le16(std::uint32_t v) {
 }
 std::string le32(std::uint32_t v) {
     return le16(v & 0xFFFF) + le16(v >> 16);
-}
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random());
-    }
-    return bytes;
 }
 
 std::string textLines(std::size_t size) {

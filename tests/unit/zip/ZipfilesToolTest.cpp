@@ -10,6 +10,7 @@
 
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
+#include "support/RandomBytes.h"
 #include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 
@@ -107,12 +108,7 @@ TEST_F(ZipFixture, ZipfilesOnAFullDiskKeepsAValidArchiveOfWhatFitted) {
     if (!disk.mounted()) {
         GTEST_SKIP() << "cannot mount a small file system here (needs root)";
     }
-    std::string noise(1 << 20, '\0');
-    unsigned seed = 7;
-    for (char& c : noise) {
-        seed = seed * 1103515245 + 12345;
-        c = static_cast<char>(seed >> 16);
-    }
+    const std::string noise = testsupport::randomBytes(1 << 20, 7);
     const std::string small = makeFile("small.txt", "first entry");
     const std::string big = makeFile("big.zip", noise);
     const std::string after = makeFile("after.txt", "last entry");
