@@ -294,14 +294,6 @@ TEST_F(Delivery, ThroughTheProxyWithAndWithoutItsOwnLogIn) {
 // ---- Servers that fail on purpose ------------------------------------------------------------
 
 // Log-in, the transfer type and the passive offer, as every upload has them.
-void upToStor(ScriptedSession& s) {
-    s.logIn();
-    s.expect("TYPE L 8", "200 Binary it is.");
-    const std::uint16_t port = s.listenForData();
-    const std::string pasv = s.command();
-    s.reply(pasv == "EPSV" ? s.epsvReply(port) : s.pasvReply(port));
-}
-
 struct FaultCase {
     const char* what;
     std::function<void(ScriptedSession&)> script;
@@ -339,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"storeRefused",
                   [](ScriptedSession& s) {
-                      upToStor(s);
+                      s.upToStor();
                       s.expect("STOR ", "553 Could not create file.");
                       s.serveRest();
                   },
@@ -348,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                    cz("@ Soubor neodeslán.")}},
         FaultCase{"dataConnectionCutHalfWay",
                   [](ScriptedSession& s) {
-                      upToStor(s);
+                      s.upToStor();
                       s.expect("STOR ", "150 Go.");
                       s.acceptData();
                       s.readData(1 << 20);
@@ -361,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                    cz("@ Soubor neodeslán.")}},
         FaultCase{"confirmedBeforeTheLastByte",
                   [](ScriptedSession& s) {
-                      upToStor(s);
+                      s.upToStor();
                       s.expect("STOR ", "150 Go.");
                       s.acceptData();
                       s.readData(1 << 20);
@@ -373,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                    cz("@ Transfer souboru se nezdařil.")}},
         FaultCase{"storesAnotherSize",
                   [](ScriptedSession& s) {
-                      upToStor(s);
+                      s.upToStor();
                       s.expect("STOR ", "150 Go.");
                       s.acceptData();
                       s.readDataToEnd();

@@ -128,6 +128,14 @@ void ScriptedSession::logIn() {
     expect("PASS ", "230 Logged in.");
 }
 
+void ScriptedSession::upToStor() {
+    logIn();
+    expect("TYPE L 8", "200 Binary it is.");
+    const std::uint16_t port = listenForData();
+    const std::string passive = command();
+    reply(passive == "EPSV" ? epsvReply(port) : pasvReply(port));
+}
+
 std::uint16_t ScriptedSession::listenForData() {
     closeHandle(dataListener_);
     std::uint16_t port = 0;

@@ -43,6 +43,9 @@ public:
     // The usual answers: "227 ... (127,0,0,1,p1,p2)." or "229 ... (|||port|)".
     std::string pasvReply(std::uint16_t port, const std::string& address = "127,0,0,1") const;
     std::string epsvReply(std::uint16_t port) const;
+    // What every upload begins with: log-in, "TYPE L 8" accepted, and the client's PASV or EPSV
+    // answered with a fresh data listener; the STOR is the script's.
+    void upToStor();
     // Takes the client's data connection (bounded).
     bool acceptData();
     // Sends bytes on the data connection, which a client that uploads does not expect.

@@ -172,13 +172,6 @@ TEST_F(CompleteRun, AFailedDeleteShowsItsBoxBeforeTheSuccessBox) {
 }
 
 // Log-in, the transfer type and the passive offer, as every upload has them.
-void upToStor(ScriptedSession& s) {
-    s.logIn();
-    s.expect("TYPE L 8", "200 Binary it is.");
-    const std::uint16_t port = s.listenForData();
-    s.expect("PASV", s.pasvReply(port));
-}
-
 TEST_F(CompleteRun, UploadAndVerificationFailuresShowTheBoxBeforeTheLine) {
     struct Case {
         const char* what;
@@ -188,14 +181,14 @@ TEST_F(CompleteRun, UploadAndVerificationFailuresShowTheBoxBeforeTheLine) {
     const std::vector<Case> cases = {
         {"a refused store",
          [](ScriptedSession& s) {
-             upToStor(s);
+             s.upToStor();
              s.expect("STOR ", "553 Could not create file.");
              s.serveRest();
          },
          "Soubor neodeslán."},
         {"another size on the server",
          [](ScriptedSession& s) {
-             upToStor(s);
+             s.upToStor();
              s.expect("STOR ", "150 Go.");
              s.acceptData();
              s.readDataToEnd();
