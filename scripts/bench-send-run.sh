@@ -9,6 +9,7 @@
 #   scripts/bench-send-run.sh [CORPUS-FOLDER [RUNS]]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/lib/local-ftp-server.sh"
 corpus=${1:-$top/build/bench-corpus}
 runs=${2:-3}
 build="$top/build"
@@ -37,16 +38,8 @@ gpg --batch --quiet --import "$top/tests/fixtures/demo-key/public.asc"
 echo "$(cat "$top/tests/fixtures/demo-key/fingerprint"):6:" | gpg --quiet --import-ownertrust 2>/dev/null
 gpg --quiet --check-trustdb 2>/dev/null
 
-port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-/usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$port" -w -d "$work/ftp" -u bench -P bench-heslo \
-    >"$work/ftp-server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do
-    if /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null; then
-        break
-    fi
-    sleep 0.1
-done
+start_local_ftp_server "$work/ftp" bench bench-heslo "$work/ftp-server.log"
+port=$ftp_port
 
 # gpg.exe: the system's gpg behind a wrapper that notes how long gpg itself took.
 cat >"$work/program/gpg.exe" <<WRAPPER

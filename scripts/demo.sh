@@ -8,6 +8,7 @@
 # with the program's exit status.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/lib/local-ftp-server.sh"
 build="$top/build-demo"
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
@@ -35,16 +36,8 @@ trap cleanup EXIT
 user=daloma
 password='Demo-heslo-1'
 mkdir -p "$work/ftp" "$work/program" "$work/data" "$work/archiv"
-port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-/usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$port" -w -d "$work/ftp" -u "$user" -P "$password" \
-    >"$work/ftp-server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do
-    if /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null; then
-        break
-    fi
-    sleep 0.1
-done
+start_local_ftp_server "$work/ftp" "$user" "$password" "$work/ftp-server.log"
+port=$ftp_port
 echo "FTP server on 127.0.0.1:$port (user $user), serving $work/ftp"
 
 # The program folder: the program, gpg.exe beside it, and its Settings.ini. Passwords are
