@@ -12,19 +12,10 @@
 #include "ftp/TNMFTP.h"
 #include "peers/FtpPeers.h"
 #include "support/FileBytes.h"
+#include "support/RandomBytes.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-std::string pseudoRandom(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    for (char& byte : bytes) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        byte = static_cast<char>(state >> 56);
-    }
-    return bytes;
-}
 
 void measure(peers::ServerKind kind, const std::string& local, const std::string& bytes) {
     const auto server = peers::startServer(kind, "127.0.0.1");
@@ -52,7 +43,7 @@ int main(int argc, char** argv) {
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
     try {
         testsupport::TempFolder folder;
-        const std::string bytes = pseudoRandom(megabytes << 20);
+        const std::string bytes = testsupport::randomBytes(megabytes << 20, 1);
         const std::string local = folder.file("big.bin");
         testsupport::writeBytes(local, bytes);
         measure(peers::ServerKind::Pyftpdlib, local, bytes);

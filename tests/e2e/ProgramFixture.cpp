@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base64/PasswordText.h"
+#include "peers/LoopbackSockets.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "support/FileBytes.h"
@@ -35,8 +36,7 @@ void ProgramFixture::writeSettings(const std::string& general,
 
 std::string ProgramFixture::connectionTo(const peers::FtpServer& server,
                                          const std::string& address) {
-    const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
-    return "FTPServer=" + host + ":" + std::to_string(server.port()) +
+    return "FTPServer=" + peers::hostWithPort(address, server.port()) +
            "\r\nLogin=" + server.account().user +
            "\r\nHeslo=" + EncodePasswordForSettings(server.account().password) + "\r\nProxy=0\r\n";
 }

@@ -1,15 +1,15 @@
 #include "peers/FtpPeers.h"
 
-#include <arpa/inet.h>
 #include <cstring>
 #include <filesystem>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <regex>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "peers/LoopbackSockets.h"
 
 namespace peers {
 
@@ -18,25 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPeersDir = SENDER_PEERS_DIR;
-
-// A socket address for a numeric loopback address and a port.
-sockaddr_storage addressOf(const std::string& address, std::uint16_t port, socklen_t& length) {
-    sockaddr_storage storage{};
-    if (address.find(':') != std::string::npos) {
-        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(port);
-        ::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr);
-        length = sizeof(sockaddr_in6);
-    } else {
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(port);
-        ::inet_pton(AF_INET, address.c_str(), &v4->sin_addr);
-        length = sizeof(sockaddr_in);
-    }
-    return storage;
-}
 
 bool accepting(const std::string& address, std::uint16_t port) {
     socklen_t length = 0;
@@ -179,38 +160,24 @@ std::string OpenProxy::log() const {
 }
 
 std::uint16_t unusedPort(const std::string& address) {
-    socklen_t length = 0;
-    const sockaddr_storage any = addressOf(address, 0, length);
-    const int probe = ::socket(any.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_storage bound{};
-    socklen_t boundLength = sizeof bound;
-    if (::bind(probe, reinterpret_cast<const sockaddr*>(&any), length) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
-        ::close(probe);
-        throw std::runtime_error("no free port on " + address);
-    }
-    ::close(probe);
-    return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    std::uint16_t port = 0;
+    ::close(boundSocket(address, port));
+    return port;
 }
 
 FullListener::FullListener(const std::string& address) {
-    socklen_t length = 0;
-    sockaddr_storage bound = addressOf(address, 0, length);
-    listener_ = ::socket(bound.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    socklen_t boundLength = sizeof bound;
-    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&bound), length) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
+    listener_ = boundSocket(address, port_);
+    if (::listen(listener_, 0) != 0) {
         ::close(listener_);
         throw std::runtime_error("cannot listen on " + address);
     }
-    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     // Fill the queue: connections that the system completes but nobody accepts.
+    socklen_t length = 0;
+    const sockaddr_storage target = addressOf(address, port_, length);
     for (int i = 0; i < 4; ++i) {
-        const int queued = ::socket(bound.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ::connect(queued, reinterpret_cast<const sockaddr*>(&bound), boundLength);
+        const int queued =
+            ::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(queued, reinterpret_cast<const sockaddr*>(&target), length);
         queued_.push_back(queued);
     }
 }

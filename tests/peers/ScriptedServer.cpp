@@ -1,13 +1,13 @@
 #include "peers/ScriptedServer.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "peers/LoopbackSockets.h"
 
 namespace peers {
 
@@ -16,29 +16,11 @@ namespace {
 constexpr int kSliceMs = 20;
 
 int listenOn(const std::string& address, std::uint16_t& port) {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    if (address.find(':') != std::string::npos) {
-        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-        v6->sin6_family = AF_INET6;
-        ::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr);
-        length = sizeof(sockaddr_in6);
-    } else {
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-        v4->sin_family = AF_INET;
-        ::inet_pton(AF_INET, address.c_str(), &v4->sin_addr);
-        length = sizeof(sockaddr_in);
-    }
-    const int handle = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::bind(handle, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
-        ::listen(handle, 4) != 0 ||
-        ::getsockname(handle, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+    const int handle = boundSocket(address, port);
+    if (::listen(handle, 4) != 0) {
         ::close(handle);
         throw std::runtime_error("the scripted server cannot listen on " + address);
     }
-    port =
-        ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
-                                            : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
     return handle;
 }
 
@@ -128,12 +110,16 @@ void ScriptedSession::logIn() {
     expect("PASS ", "230 Logged in.");
 }
 
+void ScriptedSession::answerPassive(const std::string& pasvAddress) {
+    const std::uint16_t port = listenForData();
+    const std::string passive = command();
+    reply(passive == "EPSV" ? epsvReply(port) : pasvReply(port, pasvAddress));
+}
+
 void ScriptedSession::upToStor() {
     logIn();
     expect("TYPE L 8", "200 Binary it is.");
-    const std::uint16_t port = listenForData();
-    const std::string passive = command();
-    reply(passive == "EPSV" ? epsvReply(port) : pasvReply(port));
+    answerPassive();
 }
 
 std::uint16_t ScriptedSession::listenForData() {
@@ -167,30 +153,30 @@ void ScriptedSession::sendData(const std::string& bytes) {
     }
 }
 
-std::size_t ScriptedSession::readData(std::size_t count) {
+std::size_t ScriptedSession::receiveData(std::size_t limit, std::string* kept) {
     std::size_t received = 0;
     char chunk[65536];
-    while (received < count && data_ >= 0 && waitFor(data_, POLLIN)) {
-        const std::size_t want = std::min(sizeof chunk, count - received);
+    while (received < limit && data_ >= 0 && waitFor(data_, POLLIN)) {
+        const std::size_t want = std::min(sizeof chunk, limit - received);
         const ssize_t n = ::recv(data_, chunk, want, 0);
         if (n <= 0) {
             break;
         }
         received += static_cast<std::size_t>(n);
+        if (kept != nullptr) {
+            kept->append(chunk, static_cast<std::size_t>(n));
+        }
     }
     return received;
 }
 
+std::size_t ScriptedSession::readData(std::size_t count) {
+    return receiveData(count, nullptr);
+}
+
 std::string ScriptedSession::readDataToEnd() {
     std::string bytes;
-    char chunk[65536];
-    while (data_ >= 0 && waitFor(data_, POLLIN)) {
-        const ssize_t n = ::recv(data_, chunk, sizeof chunk, 0);
-        if (n <= 0) {
-            break;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
+    receiveData(std::string::npos, &bytes);
     return bytes;
 }
 
@@ -234,8 +220,7 @@ ScriptedServer::~ScriptedServer() {
 }
 
 std::string ScriptedServer::hostWithPort() const {
-    const bool ipv6 = address_.find(':') != std::string::npos;
-    return (ipv6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
+    return peers::hostWithPort(address_, port_);
 }
 
 void ScriptedServer::run() {

@@ -43,8 +43,11 @@ public:
     // The usual answers: "227 ... (127,0,0,1,p1,p2)." or "229 ... (|||port|)".
     std::string pasvReply(std::uint16_t port, const std::string& address = "127,0,0,1") const;
     std::string epsvReply(std::uint16_t port) const;
-    // What every upload begins with: log-in, "TYPE L 8" accepted, and the client's PASV or EPSV
-    // answered with a fresh data listener; the STOR is the script's.
+    // Opens a data listener and answers the client's next command, PASV or EPSV, with it; the
+    // PASV reply names `pasvAddress`.
+    void answerPassive(const std::string& pasvAddress = "127,0,0,1");
+    // What every upload begins with: log-in, "TYPE L 8" accepted, and the passive command
+    // answered; the STOR is the script's.
     void upToStor();
     // Takes the client's data connection (bounded).
     bool acceptData();
@@ -74,6 +77,9 @@ private:
     ~ScriptedSession();
     // Waits until `handle` has one of the poll `events` (bounded; ends when the server stops).
     bool waitFor(int handle, short events);
+    // Receives data until `limit` bytes came or the connection ended; appends them to `kept`
+    // unless it is null. How many came.
+    std::size_t receiveData(std::size_t limit, std::string* kept);
     void fail(const std::string& what);
 
     ScriptedServer& server_;
@@ -95,7 +101,6 @@ public:
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     std::uint16_t port() const { return port_; }
-    const std::string& address() const { return address_; }
     // "127.0.0.1:port" or "[::1]:port", as the client's Host takes it.
     std::string hostWithPort() const;
 

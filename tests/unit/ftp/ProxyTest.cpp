@@ -7,6 +7,7 @@
 
 #include "FtpTestSupport.h"
 #include "peers/FtpPeers.h"
+#include "peers/LoopbackSockets.h"
 #include "platform/Text.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
@@ -24,11 +25,6 @@ struct ProxyCase {
     const char* name;
 };
 
-std::string withPort(const std::string& address, std::uint16_t port) {
-    const bool ipv6 = address.find(':') != std::string::npos;
-    return (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
-}
-
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t found = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -44,8 +40,8 @@ protected:
         server_ = peers::startServer(peers::ServerKind::Pyftpdlib, address);
         proxy_ = std::make_unique<peers::OpenProxy>(
             address, GetParam().proxyLogin ? std::optional(kGate) : std::nullopt);
-        client_ = ftptest::makeClient(withPort(address, server_->port()), server_->account().user,
-                                      server_->account().password);
+        client_ = ftptest::makeClient(peers::hostWithPort(address, server_->port()),
+                                      server_->account().user, server_->account().password);
         client_->Proxy = address;
         client_->ProxyPort = proxy_->port();
         if (GetParam().proxyLogin) {

@@ -7,6 +7,7 @@
 
 #include "FtpTestSupport.h"
 #include "peers/FtpPeers.h"
+#include "peers/LoopbackSockets.h"
 #include "platform/Text.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
@@ -26,9 +27,7 @@ class RealServers : public testing::TestWithParam<ServerCase> {
 protected:
     void SetUp() override {
         server_ = peers::startServer(GetParam().kind, GetParam().address);
-        const std::string address = GetParam().address;
-        const bool ipv6 = address.find(':') != std::string::npos;
-        host_ = (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(server_->port());
+        host_ = peers::hostWithPort(GetParam().address, server_->port());
         client_ = ftptest::makeClient(host_, server_->account().user, server_->account().password);
     }
 

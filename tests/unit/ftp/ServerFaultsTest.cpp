@@ -204,18 +204,12 @@ class UploadFaults : public testing::Test {
 protected:
     // Runs `transfer` after the log-in, PASV (answered with `pasv`, or the usual reply) and the
     // STOR command, then serves NOOP and QUIT until the client leaves.
-    void serve(std::function<void(ScriptedSession&)> transfer, std::string pasvAddress = "") {
+    void serve(std::function<void(ScriptedSession&)> transfer,
+               std::string pasvAddress = "127,0,0,1") {
         server_ = std::make_unique<peers::ScriptedServer>(
             address_, [this, transfer, pasvAddress](ScriptedSession& session) {
                 session.logIn();
-                const std::uint16_t port = session.listenForData();
-                const std::string pasv = session.command();
-                if (pasv == "EPSV") {
-                    session.reply(session.epsvReply(port));
-                } else {
-                    session.reply(pasvAddress.empty() ? session.pasvReply(port)
-                                                      : session.pasvReply(port, pasvAddress));
-                }
+                session.answerPassive(pasvAddress);
                 session.acceptData();
                 if (session.command().rfind("STOR ", 0) != 0) {
                     return;
