@@ -27,8 +27,7 @@ void ControlConnection::send(const Text& command, const IdleWait& wait) {
         }
         sent += result.bytes;
         if (result.wouldBlock) {
-            PollEntry entry{&socket_, kWritable};
-            if (!wait.until({&entry, 1}, deadline)) {
+            if (!await(wait, kWritable, deadline)) {
                 breakWith(platform::cz("Server nepřijal příkaz do ") +
                           secondsText(wait.limits().reply) + ".");
             }
@@ -55,8 +54,7 @@ FtpReply ControlConnection::read(const IdleWait& wait, std::chrono::milliseconds
                 return *reply;
             }
         } else {
-            PollEntry entry{&socket_, kReadable};
-            wait.until({&entry, 1}, deadline);
+            await(wait, kReadable, deadline);
         }
         if (SteadyClock::now() >= deadline) {
             breakWith(platform::cz("Server neodpověděl do ") + secondsText(limit) + ".");
@@ -92,6 +90,16 @@ std::optional<FtpReply> ControlConnection::bufferedReply() {
     FtpReply reply = parser_.reply();
     parser_.reset();
     return reply;
+}
+
+bool ControlConnection::await(const IdleWait& wait, SocketEvent events,
+                              SteadyClock::time_point deadline) {
+    PollEntry entry{&socket_, events};
+    try {
+        return wait.until({&entry, 1}, deadline);
+    } catch (const FtpError& error) {
+        breakWith(error.message());
+    }
 }
 
 void ControlConnection::breakWith(const Text& error) {

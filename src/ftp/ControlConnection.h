@@ -50,6 +50,9 @@ public:
 
 private:
     FtpReply read(const IdleWait& wait, std::chrono::milliseconds limit, bool final);
+    // Waits for `events` until `deadline`; false when it passed. A wait that fails breaks the
+    // connection, because the reply it was waiting for may still come.
+    bool await(const IdleWait& wait, SocketEvent events, SteadyClock::time_point deadline);
     [[noreturn]] void breakWith(const Text& error);
 
     Socket socket_;
