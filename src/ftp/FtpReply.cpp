@@ -1,14 +1,13 @@
 #include "ftp/FtpReply.h"
 
 #include <string>
+#include <utility>
+
+#include "ftp/Decimal.h"
 
 namespace ftp {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // "ddd" then the end of the line or a blank: the only line of a reply, or its last line.
 bool isLastLineOf(const Text& line, std::string_view code) {
@@ -84,25 +83,19 @@ std::size_t ReplyParser::consume(std::string_view bytes) {
                  platform::cz(" bajtů."));
             break;
         }
-        partialLine_.append(rest.substr(0, lineEnd == std::string_view::npos ? chunk : lineEnd));
-        // One byte more than the limit may be the CR of the line end.
-        if (partialLine_.size() > kMaxLineBytes + 1) {
+        const bool lineEnded = lineEnd != std::string_view::npos;
+        partialLine_.append(rest.substr(0, lineEnded ? lineEnd : chunk));
+        if (lineEnded && partialLine_.ends_with('\r')) {
+            partialLine_.pop_back();
+        }
+        // A line not yet ended may still end in the CR of its line end.
+        if (partialLine_.size() > kMaxLineBytes + (lineEnded ? 0 : 1)) {
             fail(platform::cz("Řádek odpovědi serveru je delší než ") +
                  std::to_string(kMaxLineBytes) + platform::cz(" bajtů."));
             break;
         }
-        if (lineEnd != std::string_view::npos) {
-            Text line = std::move(partialLine_);
-            partialLine_.clear();
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            if (line.size() > kMaxLineBytes) {
-                fail(platform::cz("Řádek odpovědi serveru je delší než ") +
-                     std::to_string(kMaxLineBytes) + platform::cz(" bajtů."));
-                break;
-            }
-            takeLine(std::move(line));
+        if (lineEnded) {
+            takeLine(std::exchange(partialLine_, {}));
         }
     }
     return taken;

@@ -1,23 +1,20 @@
 #include "ftp/HostPort.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
+
+#include "ftp/Decimal.h"
 
 namespace ftp {
 
 namespace {
 
 std::optional<std::uint16_t> parsePort(std::string_view text) {
-    if (text.empty() || text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const auto port = decimalNumber(text, 5);
+    if (!port || *port < 1 || *port > 65535) {
         return std::nullopt;
     }
-    const unsigned long port = std::stoul(std::string(text));
-    if (port < 1 || port > 65535) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(port);
+    return static_cast<std::uint16_t>(*port);
 }
 
 } // namespace

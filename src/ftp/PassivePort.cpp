@@ -3,13 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "ftp/Decimal.h"
+
 namespace ftp {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Reads a decimal number of at most `maxDigits` digits at `position` and moves past it.
 std::optional<unsigned> readNumber(std::string_view text, std::size_t& position,

@@ -21,10 +21,9 @@ const sockaddr* asSockaddr(const unsigned char* storage) {
     return reinterpret_cast<const sockaddr*>(storage);
 }
 
-void closeHandle(int handle) {
-    if (handle >= 0) {
-        ::close(handle);
-    }
+// The call did nothing yet and may be repeated: the socket is not ready or a signal came.
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
 } // namespace
@@ -146,7 +145,7 @@ Socket::Transfer Socket::send(const char* data, std::size_t size) {
     const ssize_t sent = ::send(handle_, data, size, MSG_NOSIGNAL);
     if (sent >= 0) {
         result.bytes = static_cast<std::size_t>(sent);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+    } else if (wouldBlock(errno)) {
         result.wouldBlock = true;
     } else {
         result.error = errno;
@@ -161,7 +160,7 @@ Socket::Transfer Socket::receive(char* buffer, std::size_t size) {
         result.bytes = static_cast<std::size_t>(received);
     } else if (received == 0) {
         result.ended = true;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+    } else if (wouldBlock(errno)) {
         result.wouldBlock = true;
     } else {
         result.error = errno;
@@ -182,7 +181,7 @@ bool Socket::peerHasClosed() const {
     }
     char byte = 0;
     const ssize_t peeked = ::recv(handle_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    return peeked == 0 || (peeked < 0 && !wouldBlock(errno));
 }
 
 void Socket::shutdownSending() {
@@ -192,7 +191,9 @@ void Socket::shutdownSending() {
 }
 
 void Socket::close() {
-    closeHandle(handle_);
+    if (handle_ >= 0) {
+        ::close(handle_);
+    }
     handle_ = -1;
 }
 

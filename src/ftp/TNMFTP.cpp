@@ -1,10 +1,10 @@
 #include "ftp/TNMFTP.h"
 
-#include <algorithm>
 #include <string>
 
 #include "ftp/Connecting.h"
 #include "ftp/ControlConnection.h"
+#include "ftp/Decimal.h"
 #include "ftp/HostPort.h"
 
 namespace ftp {
@@ -101,10 +101,8 @@ std::optional<std::int64_t> TNMFTP::Size(const Text& remoteName) {
         digits.erase(0, digits.find_first_not_of(' '));
         digits.erase(digits.find_last_not_of(' ') + 1);
         constexpr std::size_t kMaxDigits = 18; // fits an int64
-        if (!digits.empty() && digits.size() <= kMaxDigits &&
-            std::all_of(digits.begin(), digits.end(),
-                        [](char c) { return c >= '0' && c <= '9'; })) {
-            size = std::stoll(digits);
+        if (const auto number = decimalNumber(digits, kMaxDigits)) {
+            size = static_cast<std::int64_t>(*number);
         }
     });
     return size;

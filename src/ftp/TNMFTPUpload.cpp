@@ -59,9 +59,11 @@ void TNMFTP::Upload(const Text& localPath, const Text& remoteName) {
         const Text store = "STOR " + remoteName;
         ControlConnection::refuseLineBreaks(store);
         const OpenFile file(platform::openFileForReading(localPath));
-        const auto info = platform::fileInfo(file.handle());
-        if (file.handle() == platform::kNoFileHandle || !info ||
-            info->type != platform::FileType::Regular) {
+        // Only a regular file opens, so its size is what the upload must send.
+        const auto info = file.handle() == platform::kNoFileHandle
+                              ? std::nullopt
+                              : platform::fileInfo(file.handle());
+        if (!info) {
             fail(cz("Soubor ") + localPath + cz(" nelze otevřít pro čtení."));
         }
         Socket data = openDataConnection();
