@@ -84,9 +84,11 @@ int TForm1::ZipDataFiles(Text& archivePath, std::int32_t& archiveSize) {
     archivePath = platform::tempFolder() + "_ftp_file.zip";
     if (platform::fileExists(archivePath)) {
         WriteLog(cz("Mazání starého souboru ") + archivePath, true);
-        if (!platform::deleteFile(archivePath)) {
-            return 0;
-        }
+    }
+    // The temporary folder may be shared: whatever is planted at the name is removed, not
+    // followed, and a folder there is in the way.
+    if (!platform::clearPath(archivePath)) {
+        return 0;
     }
     // A handle that could not be made is refused by every call below; the archive is then
     // missing, which the size check reports.

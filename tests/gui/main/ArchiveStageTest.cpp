@@ -175,6 +175,27 @@ TEST_F(ArchiveStage, TheArchiveOfAnEarlierRunIsReplaced) {
     EXPECT_EQ(ziptest::readWithPython(work).size(), 1u);
 }
 
+TEST_F(ArchiveStage, WhatIsPlantedAtTheArchiveNameIsRemovedNotFollowed) {
+    // The temporary folder may be shared: a link there must neither block every later run nor
+    // lead the archive elsewhere, and a folder in the way stops the packing at once.
+    const std::string victim = programFolder.file("victim.txt");
+    list({dataFile("a.txt", "abc")});
+    for (const std::string& target : {programFolder.file("nowhere.zip"), victim}) {
+        SCOPED_TRACE(target);
+        writeBytes(victim, "not to be overwritten");
+        fs::create_symlink(target, work);
+        EXPECT_EQ(pack(), 1);
+        EXPECT_FALSE(fs::is_symlink(work));
+        EXPECT_EQ(ziptest::readWithPython(work).size(), 1u);
+        EXPECT_FALSE(fs::exists(programFolder.file("nowhere.zip")));
+        EXPECT_EQ(readBytes(victim), "not to be overwritten");
+        fs::remove(work);
+    }
+    fs::create_directory(work);
+    EXPECT_EQ(pack(), 0);
+    EXPECT_TRUE(fs::is_directory(work));
+}
+
 TEST_F(ArchiveStage, AnOldArchiveThatCannotBeDeletedStopsThePacking) {
     writeBytes(work, "an archive of yesterday");
     list({dataFile("a.txt", "abc")});
