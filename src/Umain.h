@@ -4,11 +4,13 @@
 //
 // Its methods live in one file per concern: UmainWindow.cpp (the window and start-up),
 // UmainFileList.cpp (the data file list), UmainSendRun.cpp (the send run and its checks),
-// UmainArchive.cpp (packing and encryption), UmainDisposal.cpp (deleting or moving the sources),
-// UmainLog.cpp (the transfer log) and UmainKonfigurace.cpp (the configuration button).
+// UmainArchive.cpp (packing and encryption), UmainUpload.cpp (the upload and its verification),
+// UmainDisposal.cpp (deleting or moving the sources), UmainLog.cpp (the transfer log) and
+// UmainKonfigurace.cpp (the configuration button).
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -114,6 +116,8 @@ public:
 
     // The send run (UmainSendRun.cpp).
     void ButtonStartClick();
+    // gpg.exe in the program's folder, which encrypts the archive.
+    static Text GpgPath();
     // True when a file gpg.exe lies in the program's folder.
     bool GpgPresent() const;
 
@@ -194,9 +198,16 @@ private:
     // caption put back, and an unattended program asked to terminate.
     // With `boxFirst` the box is shown before the line is logged.
     void stopRun(const Text& message, const Text& savedCaption, bool boxFirst = false);
-    // True when `path` may be deleted or moved: it went into the archive whole and is unchanged
-    // since. Otherwise logs why it stays.
-    bool disposable(const Text& path);
+    // Pumps once before each of `items` and hands each file that may go to `dispose`; true when
+    // every one went.
+    bool disposeEach(const std::vector<Text>& items,
+                     const std::function<bool(const Text&)>& dispose);
+    // True when `path`, whose whole record in PackedFiles is `packed` (null when there is none),
+    // may be deleted or moved: it went into the archive whole and is unchanged since. Otherwise
+    // logs why it stays.
+    bool disposable(const Text& path, const PackedFile* packed);
+    // The moving part of MoveDataFiles, from the dated folder on.
+    bool moveIntoDatedFolder(const std::vector<Text>& items);
 
     // True when LogPath may be written (UmainLog.cpp): it is none of the files that
     // LogWouldOverwrite keeps the log away from.

@@ -149,11 +149,10 @@ int TForm1::EncryptArchive(Text& archivePath, std::int32_t& archiveSize) {
         return 0;
     }
 
-    const Text program = platform::withTrailingSeparator(platform::programFolder()) + "gpg.exe";
     const auto limit =
         AutoMode ? std::optional<std::chrono::milliseconds>(GpgTimeLimit) : std::nullopt;
     const platform::ChildRun run =
-        platform::runChild(program, {"-r", kRecipientId, "-e", datedPath}, limit);
+        platform::runChild(GpgPath(), {"-r", kRecipientId, "-e", datedPath}, limit);
     if (!run.started) {
         archivePath.clear();
         return 4;

@@ -1,6 +1,7 @@
 // The send run: the checks of the settings, of gpg.exe and of the listed files, storing the list
-// that is about to be sent, packing and encryption. The caption is the run's status line; the
-// window stays responsive only through the pumping at fixed points.
+// that is about to be sent, then packing, encryption, upload and the disposal of the sources,
+// each failure turned into its message. The caption is the run's status line; the window stays
+// responsive only through the pumping at fixed points.
 
 #include <QPushButton>
 
@@ -28,11 +29,19 @@ Text inTheWayMessage(const Text& path) {
            cz(") a nelze jej smazat. \n\nZkontrolujte prosím právo zapisovat do adresáře.");
 }
 
+// Packing or encryption (`failed` says which) ended without a usable result file.
+Text noResultMessage(const Text& failed, const Text& path) {
+    return failed + cz(" Výsledný soubor ") + path + cz(" neexistuje nebo má nulovou velikost.");
+}
+
 } // namespace
 
+Text TForm1::GpgPath() {
+    return platform::programFolder() + "gpg.exe";
+}
+
 bool TForm1::GpgPresent() const {
-    return platform::fileExists(platform::withTrailingSeparator(platform::programFolder()) +
-                                "gpg.exe");
+    return platform::fileExists(GpgPath());
 }
 
 void TForm1::stopRun(const Text& message, const Text& savedCaption, bool boxFirst) {
@@ -136,9 +145,7 @@ void TForm1::ButtonStartClick() {
                 savedCaption);
         return;
     case 3:
-        stopRun(cz("Zipování se nezdařilo. Výsledný soubor ") + archivePath +
-                    cz(" neexistuje nebo má nulovou velikost."),
-                savedCaption);
+        stopRun(noResultMessage(cz("Zipování se nezdařilo."), archivePath), savedCaption);
         return;
     default:
         break;
@@ -151,9 +158,7 @@ void TForm1::ButtonStartClick() {
         stopRun(inTheWayMessage(archivePath), savedCaption);
         return;
     case 3:
-        stopRun(cz("Šifrovaní se nezdařilo. Výsledný soubor ") + archivePath +
-                    cz(" neexistuje nebo má nulovou velikost."),
-                savedCaption);
+        stopRun(noResultMessage(cz("Šifrovaní se nezdařilo."), archivePath), savedCaption);
         return;
     case 4:
         stopRun(cz("Šifrovací aplikaci nelze spustit. "), savedCaption);
