@@ -293,7 +293,6 @@ TEST_F(Delivery, ThroughTheProxyWithAndWithoutItsOwnLogIn) {
 
 // ---- Servers that fail on purpose ------------------------------------------------------------
 
-// Log-in, the transfer type and the passive offer, as every upload has them.
 struct FaultCase {
     const char* what;
     std::function<void(ScriptedSession&)> script;
@@ -366,11 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"storesAnotherSize",
                   [](ScriptedSession& s) {
                       s.upToStor();
-                      s.expect("STOR ", "150 Go.");
-                      s.acceptData();
-                      s.readDataToEnd();
-                      s.closeData();
-                      s.reply("226 Stored.");
+                      s.storeWhole();
                       s.expect("SIZE ", "213 5");
                       s.serveRest();
                   },

@@ -122,6 +122,14 @@ void ScriptedSession::upToStor() {
     answerPassive();
 }
 
+void ScriptedSession::storeWhole(const std::string& storPrefix) {
+    expect(storPrefix, "150 Go.");
+    acceptData();
+    readDataToEnd();
+    closeData();
+    reply("226 Stored.");
+}
+
 std::uint16_t ScriptedSession::listenForData() {
     closeHandle(dataListener_);
     std::uint16_t port = 0;

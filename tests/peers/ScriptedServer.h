@@ -49,6 +49,9 @@ public:
     // What every upload begins with: log-in, "TYPE L 8" accepted, and the passive command
     // answered; the STOR is the script's.
     void upToStor();
+    // A whole upload taken: the STOR (beginning with `storPrefix`) answered 150, every byte read,
+    // the data connection closed and "226 Stored." sent.
+    void storeWhole(const std::string& storPrefix = "STOR ");
     // Takes the client's data connection (bounded).
     bool acceptData();
     // Sends bytes on the data connection, which a client that uploads does not expect.

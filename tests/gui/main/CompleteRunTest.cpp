@@ -171,7 +171,6 @@ TEST_F(CompleteRun, AFailedDeleteShowsItsBoxBeforeTheSuccessBox) {
     EXPECT_EQ(form->ExitStatus, 2);
 }
 
-// Log-in, the transfer type and the passive offer, as every upload has them.
 TEST_F(CompleteRun, UploadAndVerificationFailuresShowTheBoxBeforeTheLine) {
     struct Case {
         const char* what;
@@ -189,11 +188,7 @@ TEST_F(CompleteRun, UploadAndVerificationFailuresShowTheBoxBeforeTheLine) {
         {"another size on the server",
          [](ScriptedSession& s) {
              s.upToStor();
-             s.expect("STOR ", "150 Go.");
-             s.acceptData();
-             s.readDataToEnd();
-             s.closeData();
-             s.reply("226 Stored.");
+             s.storeWhole();
              s.expect("SIZE 20241209.zip.gpg", "213 1");
              s.serveRest();
          },

@@ -162,15 +162,8 @@ TEST_F(UploadStage, UploadStoresTheFileUnderItsBareName) {
 // The scripted server answers SIZE as `sizeReply` after a whole upload of the file.
 peers::ScriptedServer::Script storeThenAnswerSize(std::string sizeReply) {
     return [sizeReply](ScriptedSession& s) {
-        s.logIn();
-        s.expect("TYPE L 8", "200 Binary it is.");
-        const std::uint16_t port = s.listenForData();
-        s.expect("PASV", s.pasvReply(port));
-        s.expect("STOR up.gpg", "150 Go.");
-        s.acceptData();
-        s.readDataToEnd();
-        s.closeData();
-        s.reply("226 Stored.");
+        s.upToStor();
+        s.storeWhole("STOR up.gpg");
         if (!sizeReply.empty()) {
             s.expect("SIZE up.gpg", sizeReply);
         }
