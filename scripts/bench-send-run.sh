@@ -10,6 +10,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/lib/local-ftp-server.sh"
+. "$top/scripts/lib/demo-key.sh"
 corpus=${1:-$top/build/bench-corpus}
 runs=${2:-3}
 build="$top/build"
@@ -22,21 +23,15 @@ cmake --build "$build" --target bench_send_run Projekt -j2 >/dev/null
 
 work=$(mktemp -d /tmp/bench-send-run-XXXXXX)
 export GNUPGHOME="$work/gnupg"
-server_pid=
 cleanup() {
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
+    stop_local_ftp_server
     gpgconf --kill all 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir -m 700 "$GNUPGHOME"
 mkdir "$work/program" "$work/tmp" "$work/ftp" "$work/moved"
-gpg --batch --quiet --import "$top/tests/fixtures/demo-key/public.asc"
-echo "$(cat "$top/tests/fixtures/demo-key/fingerprint"):6:" | gpg --quiet --import-ownertrust 2>/dev/null
-gpg --quiet --check-trustdb 2>/dev/null
+trust_demo_key "$top" "$GNUPGHOME"
 
 start_local_ftp_server "$work/ftp" bench bench-heslo "$work/ftp-server.log"
 port=$ftp_port

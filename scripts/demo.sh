@@ -9,6 +9,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/lib/local-ftp-server.sh"
+. "$top/scripts/lib/demo-key.sh"
 build="$top/build-demo"
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
@@ -17,12 +18,8 @@ cmake -S "$top" -B "$build" -DSENDER_WITH_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target Projekt -j"$jobs"
 
 work=$(mktemp -d /tmp/daloma-demo-XXXXXX)
-server_pid=
 cleanup() {
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
+    stop_local_ftp_server
     for home in "$work/gnupg" "$work/gnupg-recipient"; do
         if [ -d "$home" ]; then
             GNUPGHOME="$home" gpgconf --kill all 2>/dev/null || true
@@ -66,12 +63,9 @@ log="$work/program/Log.log"
 
 # The sending account's keyring: the recipient's public key (here the demo key), trusted
 # ultimately so that gpg encrypts for it without a question. The archives go to $work/tmp.
-key="$top/tests/fixtures/demo-key"
 mkdir -m 700 "$work/gnupg" "$work/gnupg-recipient"
 mkdir "$work/tmp"
-GNUPGHOME="$work/gnupg" gpg --batch --quiet --import "$key/public.asc"
-echo "$(cat "$key/fingerprint"):6:" | GNUPGHOME="$work/gnupg" gpg --quiet --import-ownertrust 2>/dev/null
-GNUPGHOME="$work/gnupg" gpg --quiet --check-trustdb 2>/dev/null
+trust_demo_key "$top" "$work/gnupg"
 
 echo "Running: Projekt /auto (offscreen)"
 status=0
@@ -90,7 +84,8 @@ ls -l "$work/ftp"
 for delivered in "$work"/ftp/*.zip.gpg; do
     [ -f "$delivered" ] || continue
     echo "----- $(basename "$delivered") decrypted with the demo secret key -----"
-    GNUPGHOME="$work/gnupg-recipient" gpg --batch --quiet --import "$key/secret.asc"
+    GNUPGHOME="$work/gnupg-recipient" gpg --batch --quiet --import \
+        "$top/tests/fixtures/demo-key/secret.asc"
     GNUPGHOME="$work/gnupg-recipient" gpg --batch --quiet --output "$work/decrypted.zip" \
         --decrypt "$delivered"
     # Entry names are Windows-1250 bytes, as the program stores them: shown in UTF-8 here.

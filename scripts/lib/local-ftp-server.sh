@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that need a real FTP server: pyftpdlib on 127.0.0.1 and a free port.
 #
 # start_local_ftp_server FOLDER USER PASSWORD LOG
@@ -17,4 +18,13 @@ start_local_ftp_server() {
     echo "The FTP server did not start on 127.0.0.1:$ftp_port; its output:" >&2
     cat "$4" >&2
     return 1
+}
+
+# stop_local_ftp_server: stops the server that start_local_ftp_server started, if any.
+stop_local_ftp_server() {
+    if [ -n "${server_pid:-}" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+        server_pid=
+    fi
 }
