@@ -123,11 +123,7 @@ private:
     bool set_up_next(CompressorState* state, bool wait) {
         ParallelParse& p = parse_;
         const auto held = [&] { return p.slot_holds(next_segment_); };
-        const auto never = [&] {
-            return p.staging_final_.load(std::memory_order_acquire) &&
-                   p.segment_start(next_segment_) + MIN_LOOKAHEAD >=
-                       p.staged_end_.load(std::memory_order_acquire);
-        };
+        const auto never = [&] { return p.past_input(next_segment_); };
         {
             std::lock_guard guard(p.lock_);
             if (!held() && (!wait || never())) {

@@ -240,9 +240,13 @@ bool ParallelParse::claimable(uint32_t segment) const {
         slots_[segment % slots_.size()].claimed) {
         return false;
     }
-    // Nothing to parse in a segment that starts too near the end of the input.
-    return !staging_final_.load(std::memory_order_acquire) ||
-           segment_start(segment) + MIN_LOOKAHEAD < staged_end_.load(std::memory_order_acquire);
+    return !past_input(segment);
+}
+
+// Nothing to parse in the segment: it starts too near the end of the input. Under lock_.
+bool ParallelParse::past_input(uint32_t segment) const {
+    return staging_final_.load(std::memory_order_acquire) &&
+           segment_start(segment) + MIN_LOOKAHEAD >= staged_end_.load(std::memory_order_acquire);
 }
 
 // Under lock_.

@@ -117,6 +117,7 @@ private:
         return uint64_t{segment} * options_.segment_size;
     }
     bool claimable(uint32_t segment) const;
+    bool past_input(uint32_t segment) const;
     void release_below(uint32_t segment);
     Slot& slot_of(uint32_t segment) { return slots_[segment % slots_.size()]; }
     bool slot_holds(uint32_t segment);
