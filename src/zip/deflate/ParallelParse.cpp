@@ -97,19 +97,10 @@ void ParallelParse::notify() {
 
 // --- Input -------------------------------------------------------------------------------------
 
-namespace {
-
-// The first input byte that a parse of a segment starting at start reads: its warm-up.
-uint64_t input_start(uint64_t start) {
-    return start > WINDOW_SIZE ? start - WINDOW_SIZE : 0;
-}
-
-} // namespace
-
 // The oldest input byte still needed: by the calling thread's window, a worker, or the next
 // segment to be claimed. It never goes down, so a stale value is safe to stage with. Under lock_.
 uint64_t ParallelParse::ring_low() {
-    uint64_t low = std::min(window_end_, input_start(segment_start(next_claim_)));
+    uint64_t low = std::min(window_end_, input_start(next_claim_));
     for (const auto& worker : workers_) {
         low = std::min(low, worker->needs.load(std::memory_order_acquire));
     }
@@ -291,7 +282,7 @@ void ParallelParse::work(std::stop_token stop, Worker& worker) {
             slot->published.store(0, std::memory_order_relaxed);
             slot->finished.store(false, std::memory_order_relaxed);
             slot->abandon.store(false, std::memory_order_relaxed);
-            worker.needs.store(input_start(segment_start(segment)), std::memory_order_release);
+            worker.needs.store(input_start(segment), std::memory_order_release);
             ++busy_workers_;
             ++stats_.segments;
         }

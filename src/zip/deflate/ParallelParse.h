@@ -116,6 +116,11 @@ private:
     uint64_t segment_start(uint32_t segment) const {
         return uint64_t{segment} * options_.segment_size;
     }
+    // The first input byte that a parse of segment reads: its warm-up.
+    uint64_t input_start(uint32_t segment) const {
+        const uint64_t start = segment_start(segment);
+        return start > WINDOW_SIZE ? start - WINDOW_SIZE : 0;
+    }
     bool claimable(uint32_t segment) const;
     bool past_input(uint32_t segment) const;
     void release_below(uint32_t segment);

@@ -62,7 +62,7 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
 
     const uint64_t start = segment_start(slot.segment);
     const uint64_t stop_at = segment_start(slot.segment + 1) + options_.overlap;
-    uint64_t window_base = start > WINDOW_SIZE ? start - WINDOW_SIZE : 0; // offset of window_buf[0]
+    uint64_t window_base = input_start(slot.segment); // offset of window_buf[0]
     const uint32_t warm = static_cast<uint32_t>(start - window_base);
 
     finder.window_limit = WINDOW_BUF_SIZE;
