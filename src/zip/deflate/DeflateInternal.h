@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "zip/deflate/Deflate.h"
 
@@ -97,6 +98,19 @@ inline uint32_t hash_insert(MatchFinder& finder, uint32_t pos) {
 
 inline uint32_t hash_insert(CompressorState* state, uint32_t pos) {
     return hash_insert(state->finder, pos);
+}
+
+// Makes the hash chains what the single-threaded loop has at cur_pos: every position up to 32 KiB
+// back (all that a search can reach) inserted in order, and candidate as the last insertion gave
+// it.
+inline void warm_chains(MatchFinder& finder, uint32_t& candidate) {
+    std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
+    const uint32_t from = finder.cur_pos > WINDOW_SIZE ? finder.cur_pos - WINDOW_SIZE : 0;
+    finder.hash_value =
+        UPDATE_HASH(UPDATE_HASH(0, finder.window_buf[from]), finder.window_buf[from + 1]);
+    for (uint32_t pos = from; pos < finder.cur_pos; ++pos) {
+        candidate = hash_insert(finder, pos);
+    }
 }
 
 // Follows the hash chain from candidate and returns the length of the best match longer than

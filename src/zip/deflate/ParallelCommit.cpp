@@ -5,7 +5,6 @@
 // thread warms its own hash chains and searches until the two meet.
 
 #include <algorithm>
-#include <iterator>
 
 #include "zip/deflate/LazyLoop.h"
 #include "zip/deflate/ParallelParse.h"
@@ -76,7 +75,11 @@ private:
                 following_ = false;
                 ++parse_.stats_.searches;
                 parse_.release_below(next_segment_);
-                warm_up(finder_, candidate);
+                // Every position the chains need had three bytes ahead: a parse records every
+                // position with a whole look-ahead, so the calling thread starts searching at
+                // least 5 bytes before the input's end.
+                finder_.chains_unused = false;
+                warm_chains(finder_, candidate);
             }
         }
     }
@@ -207,21 +210,6 @@ private:
         }
         if (!following_) {
             parse_.release_below(next_segment_);
-        }
-    }
-
-    // Makes the calling thread's hash chains what the single-threaded loop has at cur_pos: every
-    // position up to 32 KiB back inserted in order, and candidate as the last insertion gave it.
-    // All of them had three bytes ahead: a parse records every position with a whole look-ahead,
-    // so the calling thread starts searching at least 5 bytes before the input's end.
-    static void warm_up(MatchFinder& finder, uint32_t& candidate) {
-        finder.chains_unused = false;
-        std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
-        const uint32_t from = finder.cur_pos > WINDOW_SIZE ? finder.cur_pos - WINDOW_SIZE : 0;
-        finder.hash_value =
-            UPDATE_HASH(UPDATE_HASH(0, finder.window_buf[from]), finder.window_buf[from + 1]);
-        for (uint32_t pos = from; pos < finder.cur_pos; ++pos) {
-            candidate = hash_insert(finder, pos);
         }
     }
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "zip/deflate/ParallelParse.h"
 #include "zip/deflate/ParseRecords.h"
@@ -84,14 +83,11 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
     }
 
     // Warm the chains on the positions before the segment, as the single-threaded loop has
-    // inserted them.
-    std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
-    finder.hash_value = UPDATE_HASH(UPDATE_HASH(0, finder.window_buf[0]), finder.window_buf[1]);
-    for (uint32_t pos = 0; pos < warm; ++pos) {
-        hash_insert(finder, pos);
-    }
+    // inserted them: warm is at most 32 KiB, so all of them.
     finder.cur_pos = warm;
     finder.bytes_ahead -= warm;
+    uint32_t candidate = 0;
+    warm_chains(finder, candidate);
 
     // The guess: the state that follows a match ending at the segment's start.
     uint32_t match_len = MIN_MATCH - 1;
@@ -101,7 +97,7 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
     // differently; the calling thread searches there itself.
     while (finder.bytes_ahead >= MIN_LOOKAHEAD && window_base + finder.cur_pos < stop_at &&
            records.has_room()) {
-        const uint32_t candidate = hash_insert(finder, finder.cur_pos);
+        candidate = hash_insert(finder, finder.cur_pos);
         finder.prev_match_len = match_len;
         match_len = find_lazy_match(finder, check_text, candidate);
         // A match no longer than the previous one acts as none: the loop takes the previous.
