@@ -63,7 +63,6 @@ private:
         for (;;) {
             meet(state, position, pending, match_len, distance, false);
             if (!following_) {
-                ++parse_.stats_.positions_searched;
                 return true;
             }
             if (wait_record(state, followed_)) {

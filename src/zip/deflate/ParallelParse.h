@@ -61,11 +61,10 @@ public:
 
     // How the last stream went, for tests and benchmarks.
     struct Statistics {
-        bool engaged = false;            // the workers parsed it
-        uint32_t segments = 0;           // speculative parses started
-        uint32_t meetings = 0;           // parses taken over from the next segment's
-        uint32_t searches = 0;           // times the calling thread went on searching itself
-        uint64_t positions_searched = 0; // positions it searched
+        bool engaged = false;  // the workers parsed it
+        uint32_t segments = 0; // speculative parses started
+        uint32_t meetings = 0; // parses taken over from the next segment's
+        uint32_t searches = 0; // times the calling thread went on searching itself
     };
     const Statistics& statistics() const { return stats_; }
 

@@ -129,7 +129,6 @@ DeflateRun deflate_bytes(std::string_view input, const DeflateOptions& options) 
         run.segments = stats.segments;
         run.meetings = stats.meetings;
         run.searches = stats.searches;
-        run.searched = stats.positions_searched;
     }
     run.bytes = std::move(context.output);
     return run;

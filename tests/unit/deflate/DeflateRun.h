@@ -34,7 +34,6 @@ struct DeflateRun {
     uint32_t segments = 0; // speculative parses started
     uint32_t meetings = 0; // parses taken over from the next segment's
     uint32_t searches = 0; // times the calling thread went on searching itself
-    uint64_t searched = 0; // positions it searched
 };
 
 DeflateRun deflate_bytes(std::string_view input, const DeflateOptions& options = {});
