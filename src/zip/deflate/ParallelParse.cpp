@@ -12,12 +12,6 @@
 #include "zip/deflate/DeflateInternal.h"
 #include "zip/deflate/ParseRecords.h"
 
-namespace {
-
-constexpr uint32_t CHUNK = WINDOW_SIZE;
-
-} // namespace
-
 std::unique_ptr<ParallelParse> ParallelParse::create(const ParallelOptions& options) {
     const char* plain = std::getenv("SENDER_DEFLATE_PLAIN");
     if (plain != nullptr && *plain != '\0' && std::string_view(plain) != "0") {
@@ -107,30 +101,34 @@ uint64_t ParallelParse::ring_low() {
     return low;
 }
 
+// How far the ring has room to read ahead. Under lock_.
+uint64_t ParallelParse::room_end() {
+    return ring_low() + uint64_t{ring_chunks_} * CHUNK;
+}
+
 // Under lock_.
 bool ParallelParse::can_stage() {
     const uint64_t next_end = staged_end_.load(std::memory_order_relaxed) + CHUNK;
-    return !staging_final_.load(std::memory_order_relaxed) &&
-           next_end <= ring_low() + uint64_t{ring_chunks_} * CHUNK;
+    return !staging_final_.load(std::memory_order_relaxed) && next_end <= room_end();
 }
 
 // Reads ahead through the input callback, in whole chunks, as far as the ring has room. Staging
 // ends for good at the input's end, and after a shorter answer: from there on the window's own
 // reads go to the callback as they come.
 void ParallelParse::stage(CompressorState* state) {
-    uint64_t room_end;
+    uint64_t room;
     {
         std::lock_guard guard(lock_);
         if (staging_final_.load(std::memory_order_relaxed)) {
             return;
         }
-        room_end = ring_low() + uint64_t{ring_chunks_} * CHUNK;
+        room = room_end();
     }
     bool staged = false;
     bool final = false;
     uint64_t end = staged_end_.load(std::memory_order_relaxed);
-    while (!final && end + CHUNK <= room_end) {
-        uint8_t* chunk = ring_.get() + (end / CHUNK % ring_chunks_) * CHUNK;
+    while (!final && end + CHUNK <= room) {
+        uint8_t* chunk = ring_chunk(end);
         const int32_t n = state->read_input(state->context, chunk, CHUNK);
         if (n <= 0) {
             input_ended_ = true;
@@ -174,7 +172,7 @@ int32_t ParallelParse::read(CompressorState* state, uint8_t* buffer, uint32_t si
     deflate_check(state, size == CHUNK && window_end_ % CHUNK == 0, "read ahead out of step");
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(
         {size, CHUNK, staged_end_.load(std::memory_order_relaxed) - window_end_}));
-    std::memcpy(buffer, ring_.get() + (window_end_ / CHUNK % ring_chunks_) * CHUNK, n);
+    std::memcpy(buffer, ring_chunk(window_end_), n);
     window_end_ += n;
     stage(state);
     return static_cast<int32_t>(n);

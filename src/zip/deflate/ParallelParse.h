@@ -93,6 +93,11 @@ private:
     void stage(CompressorState* state);
     bool can_stage();
     uint64_t ring_low();
+    uint64_t room_end();
+    // Where the chunk that holds input offset lies in the ring.
+    uint8_t* ring_chunk(uint64_t offset) const {
+        return ring_.get() + (offset / CHUNK % ring_chunks_) * CHUNK;
+    }
     int32_t read(CompressorState* state, uint8_t* buffer, uint32_t size);
     // Waits until ready() holds, reading ahead meanwhile whenever the ring has room (a worker may
     // be waiting for input). ready() is called under lock_.
@@ -139,7 +144,8 @@ private:
     std::unique_ptr<uint8_t[]> records_;
     std::vector<Slot> slots_;
 
-    // The ring of read-ahead input: chunk c (input offsets c·32768 on) lives at (c mod chunks).
+    // The ring of read-ahead input: chunk c (input offsets c·CHUNK on) lives at (c mod chunks).
+    static constexpr uint32_t CHUNK = WINDOW_SIZE;
     std::unique_ptr<uint8_t[]> ring_;
     uint32_t ring_chunks_;
     std::atomic<uint64_t> staged_end_{0};    // input bytes in the ring so far

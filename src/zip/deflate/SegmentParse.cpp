@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t CHUNK = WINDOW_SIZE;
-
 // Records between two publications: often enough that the calling thread can follow closely.
 constexpr uint32_t PUBLISH_EVERY = 1024;
 
@@ -40,7 +38,7 @@ uint32_t ParallelParse::copy_input(std::stop_token stop, Worker& worker, const S
         const uint64_t at = from + done;
         const uint32_t offset = static_cast<uint32_t>(at % CHUNK);
         const uint32_t piece = std::min(n - done, CHUNK - offset);
-        std::memcpy(to + done, ring_.get() + (at / CHUNK % ring_chunks_) * CHUNK + offset, piece);
+        std::memcpy(to + done, ring_chunk(at) + offset, piece);
         done += piece;
     }
     worker.needs.store(from + n, std::memory_order_release);
