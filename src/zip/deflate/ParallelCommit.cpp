@@ -22,9 +22,8 @@ public:
         followed_.segment = 0;
         attach(followed_);
         next_segment_ = 1;
-        finder_.chains_unused = true;
+        follow(true);
     }
-    ~ParallelCommit() { finder_.chains_unused = false; }
 
     bool at_position(CompressorState* state, bool pending, uint32_t match_len,
                      uint32_t& candidate) {
@@ -71,16 +70,22 @@ private:
             // The followed parse ends before this position: take over the next one here, or
             // search until it is met.
             if (!meet(state, position, pending, match_len, distance, true)) {
-                following_ = false;
+                follow(false);
                 ++parse_.stats_.searches;
                 parse_.release_below(next_segment_);
                 // Every position the chains need had three bytes ahead: a parse records every
                 // position with a whole look-ahead, so the calling thread starts searching at
                 // least 5 bytes before the input's end.
-                finder_.chains_unused = false;
                 warm_chains(finder_, candidate);
             }
         }
+    }
+
+    // Takes the matches from followed_'s records, or searches itself. The hash chains are kept
+    // up to date only while it searches: a slide leaves them alone meanwhile.
+    void follow(bool records) {
+        following_ = records;
+        finder_.chains_unused = records;
     }
 
     // Where meet() has something to do while no next parse is set up.
@@ -183,8 +188,7 @@ private:
                 return false;
             }
             followed_ = next_;
-            following_ = true;
-            finder_.chains_unused = true;
+            follow(true);
             next_set_ = false;
             ++next_segment_;
             ++parse_.stats_.meetings;
