@@ -79,6 +79,19 @@ void send_block_symbols(CompressorState* state, const TreeNode* ltree, const Tre
 
 // --- Match finder -------------------------------------------------------------------------------
 
+// The search limits of a level. Levels without a row run on row 0 (no searches); they fail the
+// level check.
+inline const LevelRow& level_row(int32_t level) {
+    return level_table[level >= 0 && level <= 9 ? level : 0];
+}
+
+inline void set_limits(MatchFinder& finder, const LevelRow& row) {
+    finder.good_limit = row.good_len;
+    finder.lazy_limit = row.lazy_len;
+    finder.nice_limit = row.nice_len;
+    finder.chain_limit = row.chain_len;
+}
+
 inline uint32_t UPDATE_HASH(uint32_t h, uint8_t byte) {
     return ((h << HASH_SHIFT) ^ byte) & HASH_MASK;
 }

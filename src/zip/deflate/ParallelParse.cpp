@@ -196,9 +196,8 @@ bool ParallelParse::begin(CompressorState* state) {
     if (staged_end_.load(std::memory_order_relaxed) < options_.min_input) {
         return false; // short input: the staged answers serve the single-threaded loop
     }
-    // The limits that match_init chose, whatever the level.
-    limits_ = {static_cast<uint16_t>(finder.good_limit), static_cast<uint16_t>(finder.lazy_limit),
-               static_cast<uint16_t>(finder.nice_limit), static_cast<uint16_t>(finder.chain_limit)};
+    // The limits that match_init chose for the stream's level, whatever it is.
+    limits_ = level_row(state->level);
     {
         std::lock_guard guard(lock_);
         active_ = true;

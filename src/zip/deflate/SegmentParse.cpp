@@ -65,10 +65,7 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
     finder.window_limit = WINDOW_BUF_SIZE;
     finder.slide_enabled = true;
     finder.chains_unused = false;
-    finder.good_limit = limits_.good_len;
-    finder.lazy_limit = limits_.lazy_len;
-    finder.nice_limit = limits_.nice_len;
-    finder.chain_limit = limits_.chain_len;
+    set_limits(finder, limits_);
     finder.block_origin = 0;
     finder.match_pos = 0;
     finder.cur_pos = 0;
