@@ -51,10 +51,13 @@ int main(int argc, char** argv) {
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     const std::unique_ptr<ParallelParse> probe = ParallelParse::create();
     deflatetest::DeflateOptions fast = plain;
-    fast.workers = probe != nullptr ? probe->worker_count() : 0;
+    const uint32_t workers = probe != nullptr ? probe->worker_count() : 0;
+    if (workers != 0) {
+        fast.parallel.emplace().workers = workers;
+    }
 
     std::printf("level %d, median of %d runs, wall clock, %u workers\n", plain.level, runs,
-                fast.workers);
+                workers);
     std::printf("%-11s %9s %11s %11s %9s %8s %9s  %s\n", "file", "bytes", "plain MB/s", "fast MB/s",
                 "speed-up", "ratio", "met", "output");
     bool all_same = true;
@@ -80,7 +83,8 @@ int main(int argc, char** argv) {
             same = same && one.run.bytes == many.run.bytes && one.run.check_text == nullptr &&
                    many.run.check_text == nullptr;
             ratio = static_cast<double>(one.run.bytes.size()) / static_cast<double>(input.size());
-            met = std::to_string(many.run.meetings) + "/" + std::to_string(many.run.segments);
+            met = std::to_string(many.run.parallel.meetings) + "/" +
+                  std::to_string(many.run.parallel.segments);
         }
         const double megabytes = static_cast<double>(input.size()) / 1e6;
         const double plain_speed = megabytes / median(plain_seconds);

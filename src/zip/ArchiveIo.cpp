@@ -156,15 +156,13 @@ void TZip::RewindEntry(std::uint32_t entryStart) {
     if (!outputSeekable) {
         return; // a stream keeps the bytes; the directory does not list them
     }
-    if (memoryArea != nullptr) {
-        memoryPos = entryStart;
-        bytesWritten = entryStart;
+    if (!SeekOutput(entryStart)) {
         return;
     }
-    if (SeekOutput(entryStart)) {
-        bytesWritten = entryStart;
-        // Cut off at once, which frees the room on a full disk for the directory; Finish cuts
-        // again should this fail.
+    bytesWritten = entryStart;
+    if (memoryArea == nullptr) {
+        // Cut a file off at once, which frees the room on a full disk for the directory; Finish
+        // cuts again should this fail.
         rewound = true;
         platform::truncateFile(outputHandle, std::uint64_t{outputBase} + entryStart);
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "zip/deflate/Deflate.h"
 
@@ -78,6 +79,19 @@ void send_block_symbols(CompressorState* state, const TreeNode* ltree, const Tre
 
 // --- Match finder -------------------------------------------------------------------------------
 
+// The search limits of a level. Levels without a row run on row 0 (no searches); they fail the
+// level check.
+inline const LevelRow& level_row(int32_t level) {
+    return level_table[level >= 0 && level <= 9 ? level : 0];
+}
+
+inline void set_limits(MatchFinder& finder, const LevelRow& row) {
+    finder.good_limit = row.good_len;
+    finder.lazy_limit = row.lazy_len;
+    finder.nice_limit = row.nice_len;
+    finder.chain_limit = row.chain_len;
+}
+
 inline uint32_t UPDATE_HASH(uint32_t h, uint8_t byte) {
     return ((h << HASH_SHIFT) ^ byte) & HASH_MASK;
 }
@@ -97,6 +111,19 @@ inline uint32_t hash_insert(MatchFinder& finder, uint32_t pos) {
 
 inline uint32_t hash_insert(CompressorState* state, uint32_t pos) {
     return hash_insert(state->finder, pos);
+}
+
+// Makes the hash chains what the single-threaded loop has at cur_pos: every position up to 32 KiB
+// back (all that a search can reach) inserted in order, and candidate as the last insertion gave
+// it.
+inline void warm_chains(MatchFinder& finder, uint32_t& candidate) {
+    std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
+    const uint32_t from = finder.cur_pos > WINDOW_SIZE ? finder.cur_pos - WINDOW_SIZE : 0;
+    finder.hash_value =
+        UPDATE_HASH(UPDATE_HASH(0, finder.window_buf[from]), finder.window_buf[from + 1]);
+    for (uint32_t pos = from; pos < finder.cur_pos; ++pos) {
+        candidate = hash_insert(finder, pos);
+    }
 }
 
 // Follows the hash chain from candidate and returns the length of the best match longer than

@@ -18,7 +18,7 @@ void end_block(CompressorState* state);
 // Emits the last block and returns the size of the whole stream.
 uint32_t end_stream(CompressorState* state);
 
-// Searches every position itself: the compressor as the format's reference describes it.
+// The calling thread searches every position itself: the single-threaded compressor.
 struct SearchEveryPosition {
     bool at_position(CompressorState*, bool, uint32_t, uint32_t&) { return true; }
     uint32_t find(CompressorState* state, uint32_t candidate) {

@@ -118,12 +118,7 @@ void match_init(CompressorState* state, int32_t level, uint16_t* flags) {
     finder.chains_unused = false;
     std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
 
-    // Levels without a row run on row 0 (no searches); they have failed the check already.
-    const LevelRow& row = level_table[level >= 0 && level <= 9 ? level : 0];
-    finder.good_limit = row.good_len;
-    finder.lazy_limit = row.lazy_len;
-    finder.nice_limit = row.nice_len;
-    finder.chain_limit = row.chain_len;
+    set_limits(finder, level_row(level));
 
     if (flags != nullptr) {
         if (level <= 2) {

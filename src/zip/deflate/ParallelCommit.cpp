@@ -5,7 +5,6 @@
 // thread warms its own hash chains and searches until the two meet.
 
 #include <algorithm>
-#include <iterator>
 
 #include "zip/deflate/LazyLoop.h"
 #include "zip/deflate/ParallelParse.h"
@@ -23,9 +22,8 @@ public:
         followed_.segment = 0;
         attach(followed_);
         next_segment_ = 1;
-        finder_.chains_unused = true;
+        follow(true);
     }
-    ~ParallelCommit() { finder_.chains_unused = false; }
 
     bool at_position(CompressorState* state, bool pending, uint32_t match_len,
                      uint32_t& candidate) {
@@ -64,7 +62,6 @@ private:
         for (;;) {
             meet(state, position, pending, match_len, distance, false);
             if (!following_) {
-                ++parse_.stats_.positions_searched;
                 return true;
             }
             if (wait_record(state, followed_)) {
@@ -73,12 +70,22 @@ private:
             // The followed parse ends before this position: take over the next one here, or
             // search until it is met.
             if (!meet(state, position, pending, match_len, distance, true)) {
-                following_ = false;
+                follow(false);
                 ++parse_.stats_.searches;
                 parse_.release_below(next_segment_);
-                warm_up(finder_, candidate);
+                // Every position the chains need had three bytes ahead: a parse records every
+                // position with a whole look-ahead, so the calling thread starts searching at
+                // least 5 bytes before the input's end.
+                warm_chains(finder_, candidate);
             }
         }
+    }
+
+    // Takes the matches from followed_'s records, or searches itself. The hash chains are kept
+    // up to date only while it searches: a slide leaves them alone meanwhile.
+    void follow(bool records) {
+        following_ = records;
+        finder_.chains_unused = records;
     }
 
     // Where meet() has something to do while no next parse is set up.
@@ -123,11 +130,7 @@ private:
     bool set_up_next(CompressorState* state, bool wait) {
         ParallelParse& p = parse_;
         const auto held = [&] { return p.slot_holds(next_segment_); };
-        const auto never = [&] {
-            return p.staging_final_.load(std::memory_order_acquire) &&
-                   p.segment_start(next_segment_) + MIN_LOOKAHEAD >=
-                       p.staged_end_.load(std::memory_order_acquire);
-        };
+        const auto never = [&] { return p.past_input(next_segment_); };
         {
             std::lock_guard guard(p.lock_);
             if (!held() && (!wait || never())) {
@@ -185,8 +188,7 @@ private:
                 return false;
             }
             followed_ = next_;
-            following_ = true;
-            finder_.chains_unused = true;
+            follow(true);
             next_set_ = false;
             ++next_segment_;
             ++parse_.stats_.meetings;
@@ -211,21 +213,6 @@ private:
         }
         if (!following_) {
             parse_.release_below(next_segment_);
-        }
-    }
-
-    // Makes the calling thread's hash chains what the single-threaded loop has at cur_pos: every
-    // position up to 32 KiB back inserted in order, and candidate as the last insertion gave it.
-    // All of them had three bytes ahead: a parse records every position with a whole look-ahead,
-    // so the calling thread starts searching at least 5 bytes before the input's end.
-    static void warm_up(MatchFinder& finder, uint32_t& candidate) {
-        finder.chains_unused = false;
-        std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
-        const uint32_t from = finder.cur_pos > WINDOW_SIZE ? finder.cur_pos - WINDOW_SIZE : 0;
-        finder.hash_value =
-            UPDATE_HASH(UPDATE_HASH(0, finder.window_buf[from]), finder.window_buf[from + 1]);
-        for (uint32_t pos = from; pos < finder.cur_pos; ++pos) {
-            candidate = hash_insert(finder, pos);
         }
     }
 

@@ -12,12 +12,6 @@
 #include "zip/deflate/DeflateInternal.h"
 #include "zip/deflate/ParseRecords.h"
 
-namespace {
-
-constexpr uint32_t CHUNK = WINDOW_SIZE;
-
-} // namespace
-
 std::unique_ptr<ParallelParse> ParallelParse::create(const ParallelOptions& options) {
     const char* plain = std::getenv("SENDER_DEFLATE_PLAIN");
     if (plain != nullptr && *plain != '\0' && std::string_view(plain) != "0") {
@@ -97,49 +91,44 @@ void ParallelParse::notify() {
 
 // --- Input -------------------------------------------------------------------------------------
 
-namespace {
-
-// The first input byte that a parse of a segment starting at start reads: its warm-up.
-uint64_t input_start(uint64_t start) {
-    return start > WINDOW_SIZE ? start - WINDOW_SIZE : 0;
-}
-
-} // namespace
-
 // The oldest input byte still needed: by the calling thread's window, a worker, or the next
 // segment to be claimed. It never goes down, so a stale value is safe to stage with. Under lock_.
 uint64_t ParallelParse::ring_low() {
-    uint64_t low = std::min(window_end_, input_start(segment_start(next_claim_)));
+    uint64_t low = std::min(window_end_, input_start(next_claim_));
     for (const auto& worker : workers_) {
         low = std::min(low, worker->needs.load(std::memory_order_acquire));
     }
     return low;
 }
 
+// How far the ring has room to read ahead. Under lock_.
+uint64_t ParallelParse::room_end() {
+    return ring_low() + uint64_t{ring_chunks_} * CHUNK;
+}
+
 // Under lock_.
 bool ParallelParse::can_stage() {
     const uint64_t next_end = staged_end_.load(std::memory_order_relaxed) + CHUNK;
-    return !staging_final_.load(std::memory_order_relaxed) &&
-           next_end <= ring_low() + uint64_t{ring_chunks_} * CHUNK;
+    return !staging_final_.load(std::memory_order_relaxed) && next_end <= room_end();
 }
 
 // Reads ahead through the input callback, in whole chunks, as far as the ring has room. Staging
 // ends for good at the input's end, and after a shorter answer: from there on the window's own
 // reads go to the callback as they come.
 void ParallelParse::stage(CompressorState* state) {
-    uint64_t room_end;
+    uint64_t room;
     {
         std::lock_guard guard(lock_);
         if (staging_final_.load(std::memory_order_relaxed)) {
             return;
         }
-        room_end = ring_low() + uint64_t{ring_chunks_} * CHUNK;
+        room = room_end();
     }
     bool staged = false;
     bool final = false;
     uint64_t end = staged_end_.load(std::memory_order_relaxed);
-    while (!final && end + CHUNK <= room_end) {
-        uint8_t* chunk = ring_.get() + (end / CHUNK % ring_chunks_) * CHUNK;
+    while (!final && end + CHUNK <= room) {
+        uint8_t* chunk = ring_chunk(end);
         const int32_t n = state->read_input(state->context, chunk, CHUNK);
         if (n <= 0) {
             input_ended_ = true;
@@ -183,7 +172,7 @@ int32_t ParallelParse::read(CompressorState* state, uint8_t* buffer, uint32_t si
     deflate_check(state, size == CHUNK && window_end_ % CHUNK == 0, "read ahead out of step");
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(
         {size, CHUNK, staged_end_.load(std::memory_order_relaxed) - window_end_}));
-    std::memcpy(buffer, ring_.get() + (window_end_ / CHUNK % ring_chunks_) * CHUNK, n);
+    std::memcpy(buffer, ring_chunk(window_end_), n);
     window_end_ += n;
     stage(state);
     return static_cast<int32_t>(n);
@@ -207,9 +196,8 @@ bool ParallelParse::begin(CompressorState* state) {
     if (staged_end_.load(std::memory_order_relaxed) < options_.min_input) {
         return false; // short input: the staged answers serve the single-threaded loop
     }
-    // The limits that match_init chose, whatever the level.
-    limits_ = {static_cast<uint16_t>(finder.good_limit), static_cast<uint16_t>(finder.lazy_limit),
-               static_cast<uint16_t>(finder.nice_limit), static_cast<uint16_t>(finder.chain_limit)};
+    // The limits that match_init chose for the stream's level, whatever it is.
+    limits_ = level_row(state->level);
     {
         std::lock_guard guard(lock_);
         active_ = true;
@@ -240,9 +228,13 @@ bool ParallelParse::claimable(uint32_t segment) const {
         slots_[segment % slots_.size()].claimed) {
         return false;
     }
-    // Nothing to parse in a segment that starts too near the end of the input.
-    return !staging_final_.load(std::memory_order_acquire) ||
-           segment_start(segment) + MIN_LOOKAHEAD < staged_end_.load(std::memory_order_acquire);
+    return !past_input(segment);
+}
+
+// Nothing to parse in the segment: it starts too near the end of the input. Under lock_.
+bool ParallelParse::past_input(uint32_t segment) const {
+    return staging_final_.load(std::memory_order_acquire) &&
+           segment_start(segment) + MIN_LOOKAHEAD >= staged_end_.load(std::memory_order_acquire);
 }
 
 // Under lock_.
@@ -287,7 +279,7 @@ void ParallelParse::work(std::stop_token stop, Worker& worker) {
             slot->published.store(0, std::memory_order_relaxed);
             slot->finished.store(false, std::memory_order_relaxed);
             slot->abandon.store(false, std::memory_order_relaxed);
-            worker.needs.store(input_start(segment_start(segment)), std::memory_order_release);
+            worker.needs.store(input_start(segment), std::memory_order_release);
             ++busy_workers_;
             ++stats_.segments;
         }

@@ -61,11 +61,10 @@ public:
 
     // How the last stream went, for tests and benchmarks.
     struct Statistics {
-        bool engaged = false;            // the workers parsed it
-        uint32_t segments = 0;           // speculative parses started
-        uint32_t meetings = 0;           // parses taken over from the next segment's
-        uint32_t searches = 0;           // times the calling thread went on searching itself
-        uint64_t positions_searched = 0; // positions it searched
+        bool engaged = false;  // the workers parsed it
+        uint32_t segments = 0; // speculative parses started
+        uint32_t meetings = 0; // parses taken over from the next segment's
+        uint32_t searches = 0; // times the calling thread went on searching itself
     };
     const Statistics& statistics() const { return stats_; }
 
@@ -94,6 +93,11 @@ private:
     void stage(CompressorState* state);
     bool can_stage();
     uint64_t ring_low();
+    uint64_t room_end();
+    // Where the chunk that holds input offset lies in the ring.
+    uint8_t* ring_chunk(uint64_t offset) const {
+        return ring_.get() + (offset / CHUNK % ring_chunks_) * CHUNK;
+    }
     int32_t read(CompressorState* state, uint8_t* buffer, uint32_t size);
     // Waits until ready() holds, reading ahead meanwhile whenever the ring has room (a worker may
     // be waiting for input). ready() is called under lock_.
@@ -116,7 +120,13 @@ private:
     uint64_t segment_start(uint32_t segment) const {
         return uint64_t{segment} * options_.segment_size;
     }
+    // The first input byte that a parse of segment reads: its warm-up.
+    uint64_t input_start(uint32_t segment) const {
+        const uint64_t start = segment_start(segment);
+        return start > WINDOW_SIZE ? start - WINDOW_SIZE : 0;
+    }
     bool claimable(uint32_t segment) const;
+    bool past_input(uint32_t segment) const;
     void release_below(uint32_t segment);
     Slot& slot_of(uint32_t segment) { return slots_[segment % slots_.size()]; }
     bool slot_holds(uint32_t segment);
@@ -134,7 +144,8 @@ private:
     std::unique_ptr<uint8_t[]> records_;
     std::vector<Slot> slots_;
 
-    // The ring of read-ahead input: chunk c (input offsets c·32768 on) lives at (c mod chunks).
+    // The ring of read-ahead input: chunk c (input offsets c·CHUNK on) lives at (c mod chunks).
+    static constexpr uint32_t CHUNK = WINDOW_SIZE;
     std::unique_ptr<uint8_t[]> ring_;
     uint32_t ring_chunks_;
     std::atomic<uint64_t> staged_end_{0};    // input bytes in the ring so far

@@ -7,14 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "zip/deflate/ParallelParse.h"
 #include "zip/deflate/ParseRecords.h"
 
 namespace {
-
-constexpr uint32_t CHUNK = WINDOW_SIZE;
 
 // Records between two publications: often enough that the calling thread can follow closely.
 constexpr uint32_t PUBLISH_EVERY = 1024;
@@ -41,7 +38,7 @@ uint32_t ParallelParse::copy_input(std::stop_token stop, Worker& worker, const S
         const uint64_t at = from + done;
         const uint32_t offset = static_cast<uint32_t>(at % CHUNK);
         const uint32_t piece = std::min(n - done, CHUNK - offset);
-        std::memcpy(to + done, ring_.get() + (at / CHUNK % ring_chunks_) * CHUNK + offset, piece);
+        std::memcpy(to + done, ring_chunk(at) + offset, piece);
         done += piece;
     }
     worker.needs.store(from + n, std::memory_order_release);
@@ -62,16 +59,13 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
 
     const uint64_t start = segment_start(slot.segment);
     const uint64_t stop_at = segment_start(slot.segment + 1) + options_.overlap;
-    uint64_t window_base = start > WINDOW_SIZE ? start - WINDOW_SIZE : 0; // offset of window_buf[0]
+    uint64_t window_base = input_start(slot.segment); // offset of window_buf[0]
     const uint32_t warm = static_cast<uint32_t>(start - window_base);
 
     finder.window_limit = WINDOW_BUF_SIZE;
     finder.slide_enabled = true;
     finder.chains_unused = false;
-    finder.good_limit = limits_.good_len;
-    finder.lazy_limit = limits_.lazy_len;
-    finder.nice_limit = limits_.nice_len;
-    finder.chain_limit = limits_.chain_len;
+    set_limits(finder, limits_);
     finder.block_origin = 0;
     finder.match_pos = 0;
     finder.cur_pos = 0;
@@ -84,14 +78,11 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
     }
 
     // Warm the chains on the positions before the segment, as the single-threaded loop has
-    // inserted them.
-    std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
-    finder.hash_value = UPDATE_HASH(UPDATE_HASH(0, finder.window_buf[0]), finder.window_buf[1]);
-    for (uint32_t pos = 0; pos < warm; ++pos) {
-        hash_insert(finder, pos);
-    }
+    // inserted them: warm is at most 32 KiB, so all of them.
     finder.cur_pos = warm;
     finder.bytes_ahead -= warm;
+    uint32_t candidate = 0;
+    warm_chains(finder, candidate);
 
     // The guess: the state that follows a match ending at the segment's start.
     uint32_t match_len = MIN_MATCH - 1;
@@ -101,7 +92,7 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
     // differently; the calling thread searches there itself.
     while (finder.bytes_ahead >= MIN_LOOKAHEAD && window_base + finder.cur_pos < stop_at &&
            records.has_room()) {
-        const uint32_t candidate = hash_insert(finder, finder.cur_pos);
+        candidate = hash_insert(finder, finder.cur_pos);
         finder.prev_match_len = match_len;
         match_len = find_lazy_match(finder, check_text, candidate);
         // A match no longer than the previous one acts as none: the loop takes the previous.

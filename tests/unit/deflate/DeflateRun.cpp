@@ -105,15 +105,9 @@ DeflateRun deflate_bytes(std::string_view input, const DeflateOptions& options) 
 
     std::unique_ptr<ParallelParse> parallel;
     std::optional<Watchdog> watchdog;
-    if (options.workers != 0) {
+    if (options.parallel) {
         watchdog.emplace();
-        ParallelOptions parallel_options;
-        parallel_options.workers = options.workers;
-        parallel_options.segment_size = options.segment_size;
-        parallel_options.overlap = options.overlap;
-        parallel_options.min_input = options.min_input;
-        parallel_options.record_capacity = options.record_capacity;
-        parallel = std::make_unique<ParallelParse>(parallel_options);
+        parallel = std::make_unique<ParallelParse>(*options.parallel);
         state->parallel = parallel.get();
     }
 
@@ -124,12 +118,7 @@ DeflateRun deflate_bytes(std::string_view input, const DeflateOptions& options) 
     run.reported = compress_lazy(state.get());
     run.check_text = state->check_text;
     if (parallel != nullptr) {
-        const ParallelParse::Statistics& stats = parallel->statistics();
-        run.parallel = stats.engaged;
-        run.segments = stats.segments;
-        run.meetings = stats.meetings;
-        run.searches = stats.searches;
-        run.searched = stats.positions_searched;
+        run.parallel = parallel->statistics();
     }
     run.bytes = std::move(context.output);
     return run;

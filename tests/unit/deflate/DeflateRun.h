@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "zip/deflate/ParallelParse.h"
 
 namespace deflatetest {
 
@@ -17,24 +20,17 @@ struct DeflateOptions {
     int32_t end_answer = 0;  // what the input callback answers at the end: 0, -1, ...
     uint32_t short_call = 0; // this call of the input callback (from 1) delivers half of it
     uint32_t end_call = 0;   // this call answers end_answer, as a read error would
-    // Compress with workers (ParallelParse) set up with these; none when workers is 0.
-    uint32_t workers = 0;
-    uint32_t segment_size = 256 * 1024;
-    uint32_t overlap = 4 * 1024;
-    uint32_t min_input = 3 * 256 * 1024;
-    uint32_t record_capacity = 0;
+    // Compress with workers (ParallelParse) set up with these, single-threaded when empty. The
+    // number of workers must be given: they are made as told, not one per processor.
+    std::optional<ParallelOptions> parallel;
 };
 
 struct DeflateRun {
     std::string bytes;     // everything the output callback took
     uint32_t reported = 0; // compress_lazy's count
     const char* check_text = nullptr;
-    uint16_t flags = 0;    // the general purpose flags after match_init (started at 0)
-    bool parallel = false; // the workers parsed it
-    uint32_t segments = 0; // speculative parses started
-    uint32_t meetings = 0; // parses taken over from the next segment's
-    uint32_t searches = 0; // times the calling thread went on searching itself
-    uint64_t searched = 0; // positions it searched
+    uint16_t flags = 0;                 // the general purpose flags after match_init (started at 0)
+    ParallelParse::Statistics parallel; // how the workers took part
 };
 
 DeflateRun deflate_bytes(std::string_view input, const DeflateOptions& options = {});

@@ -68,23 +68,20 @@ TEST(MatchFinder, CodesARunAsDistanceOneMatchesOfAtMost258) {
 }
 
 TEST(MatchFinder, DropsThreeByteMatchesFartherThan4096OnlyInTheLazyLoop) {
-    // "QJX" twice, 5000 bytes apart, with filler that shares no three bytes with it.
-    std::string filler = word_text(4997, 21);
-    const std::string input = "..QJX" + filler + "QJX..";
-    for (int32_t level = 1; level <= 8; ++level) {
-        const auto matches = matches_of(input, level);
-        EXPECT_EQ(has_match(matches, 3, 5000), level <= 3) << "level " << level;
-    }
-}
-
-TEST(MatchFinder, KeepsAThreeByteMatchAtDistance4096AndDropsItAt4097) {
+    // "QJX" twice, distance bytes apart, with filler that shares no three bytes with it.
     const struct {
         uint32_t distance;
+        int32_t level;
         bool kept;
-    } cases[] = {{4095, true}, {4096, true}, {4097, false}};
+    } cases[] = {
+        {5000, 1, true},  {5000, 2, true},  {5000, 3, true},  {5000, 4, false},
+        {5000, 5, false}, {5000, 6, false}, {5000, 7, false}, {5000, 8, false},
+        {4095, 8, true},  {4096, 8, true},  {4097, 8, false},
+    };
     for (const auto& c : cases) {
         const std::string input = "..QJX" + word_text(c.distance - 3, 21) + "QJX..";
-        EXPECT_EQ(has_match(matches_of(input), 3, c.distance), c.kept) << c.distance;
+        EXPECT_EQ(has_match(matches_of(input, c.level), 3, c.distance), c.kept)
+            << "distance " << c.distance << ", level " << c.level;
     }
 }
 

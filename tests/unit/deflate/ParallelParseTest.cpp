@@ -64,10 +64,11 @@ const std::vector<Input>& inputs() {
 DeflateOptions small_segments(int32_t level) {
     DeflateOptions options;
     options.level = level;
-    options.workers = 2;
-    options.segment_size = 48000;
-    options.overlap = 2000;
-    options.min_input = 100000;
+    ParallelOptions& parallel = options.parallel.emplace();
+    parallel.workers = 2;
+    parallel.segment_size = 48000;
+    parallel.overlap = 2000;
+    parallel.min_input = 100000;
     return options;
 }
 
@@ -76,7 +77,7 @@ DeflateOptions small_segments(int32_t level) {
 DeflateRun expect_same_as_single_threaded(const std::string& input, const DeflateOptions& options,
                                           const std::string& label) {
     DeflateOptions single = options;
-    single.workers = 0;
+    single.parallel.reset();
     const DeflateRun expected = deflate_bytes(input, single);
     DeflateRun run = deflate_bytes(input, options);
     EXPECT_EQ(run.bytes.size(), expected.bytes.size()) << label;
@@ -94,11 +95,11 @@ TEST(ParallelParse, GivesTheSingleThreadedBytesOnEveryInputAtEveryLevel) {
             const DeflateRun run =
                 expect_same_as_single_threaded(input.bytes, small_segments(level), label);
             // The greedy levels insert into the chains depending on the parse: not in parallel.
-            EXPECT_EQ(run.parallel, level >= 4) << label;
+            EXPECT_EQ(run.parallel.engaged, level >= 4) << label;
             // How many depends on how the threads ran: the calling thread may search past a
             // parse that a worker has not reached yet.
             if (level >= 4 && input.parses_meet) {
-                EXPECT_GE(run.meetings, 1u) << label;
+                EXPECT_GE(run.parallel.meetings, 1u) << label;
             }
         }
     }
@@ -110,7 +111,7 @@ TEST(ParallelParse, GivesTheSameBytesAtLevelsThatFailTheCheck) {
         const std::string label = "level " + std::to_string(level);
         const DeflateRun run =
             expect_same_as_single_threaded(inputs()[2].bytes, small_segments(level), label);
-        EXPECT_TRUE(run.parallel) << label;
+        EXPECT_TRUE(run.parallel.engaged) << label;
         EXPECT_NE(run.check_text, nullptr) << label;
     }
 }
@@ -144,7 +145,7 @@ TEST(ParallelParse, GivesTheSameBytesHoweverTheReadsAreAnswered) {
             options.end_answer = reads.end_answer;
             const std::string label = std::string(input.name) + ", " + reads.name;
             const DeflateRun run = expect_same_as_single_threaded(input.bytes, options, label);
-            EXPECT_EQ(run.parallel, reads.parallel) << label;
+            EXPECT_EQ(run.parallel.engaged, reads.parallel) << label;
         }
     }
 }
@@ -172,15 +173,15 @@ TEST(ParallelParse, SearchesItselfWhereTheParsesDoNotMeet) {
         }
         for (const Setup& setup : table) {
             DeflateOptions options = small_segments(8);
-            options.workers = setup.workers;
-            options.segment_size = setup.segment_size;
-            options.overlap = setup.overlap;
-            options.record_capacity = setup.record_capacity;
+            options.parallel->workers = setup.workers;
+            options.parallel->segment_size = setup.segment_size;
+            options.parallel->overlap = setup.overlap;
+            options.parallel->record_capacity = setup.record_capacity;
             const std::string label = std::string(input.name) + ", " + setup.name;
             const DeflateRun run = expect_same_as_single_threaded(input.bytes, options, label);
-            EXPECT_TRUE(run.parallel) << label;
+            EXPECT_TRUE(run.parallel.engaged) << label;
             // Once at the end of the input, where no parse goes; and once more at least.
-            EXPECT_GE(run.searches, 2u) << label;
+            EXPECT_GE(run.parallel.searches, 2u) << label;
         }
     }
 }
@@ -215,8 +216,8 @@ TEST(ParallelParse, TakesOverAParseOnlyWhereItIsInTheSameState) {
     input += phrase + random_bytes(300000, 700);
 
     DeflateOptions options = small_segments(8);
-    options.workers = 3;
-    options.segment_size = segment_start;
+    options.parallel->workers = 3;
+    options.parallel->segment_size = segment_start;
     expect_same_as_single_threaded(input, options, "a quarter chain at the segment's start");
 }
 
@@ -225,8 +226,8 @@ TEST(ParallelParse, TakesOverAParseOnlyWhereItIsInTheSameState) {
 TEST(ParallelParse, GivesTheSameBytesForLengthsAroundItsBoundaries) {
     const std::string base = mixed_bytes(330000, 41);
     DeflateOptions options = small_segments(8);
-    options.segment_size = 40000;
-    options.min_input = 131072;
+    options.parallel->segment_size = 40000;
+    options.parallel->min_input = 131072;
     std::vector<uint32_t> lengths;
     for (const uint32_t edge :
          {131072u, 5 * 32768u, 6 * 40000u + 262u, 7 * 40000u + 2000u, 9 * 32768u + 262u, 330000u}) {
@@ -241,7 +242,7 @@ TEST(ParallelParse, GivesTheSameBytesForLengthsAroundItsBoundaries) {
         const std::string label = "length " + std::to_string(length);
         const DeflateRun run =
             expect_same_as_single_threaded(base.substr(0, length), options, label);
-        EXPECT_EQ(run.parallel, length >= options.min_input) << label;
+        EXPECT_EQ(run.parallel.engaged, length >= options.parallel->min_input) << label;
     }
 }
 
