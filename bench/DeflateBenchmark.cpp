@@ -15,16 +15,13 @@
 
 #include "DeflateRun.h"
 #include "TestInputs.h"
+#include "Timing.h"
 #include "zip/deflate/Deflate.h"
 #include "zip/deflate/ParallelParse.h"
 
 namespace {
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::median;
 
 struct Timed {
     double seconds;

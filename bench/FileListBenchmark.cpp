@@ -14,6 +14,7 @@
 
 #include <QListWidget>
 
+#include "Timing.h"
 #include "Umain.h"
 #include "platform/Application.h"
 #include "platform/Paths.h"
@@ -22,11 +23,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::secondsSince;
 
 void timeList(int count) {
     testsupport::TempFolder programFolder;

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "Timing.h"
 #include "ftp/TNMFTP.h"
 #include "peers/FtpPeers.h"
 #include "support/FileBytes.h"
@@ -26,10 +27,9 @@ void measure(peers::ServerKind kind, const std::string& local, const std::string
     client.Passive = true;
     client.Connect();
     client.Mode(ftp::MODE_BYTE);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     client.Upload(local, "big.bin");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = bench::secondsSince(start);
     client.Disconnect();
     const bool same = testsupport::readBytes(server->home() + "/big.bin") == bytes;
     const double mebibytes = static_cast<double>(bytes.size()) / (1 << 20);

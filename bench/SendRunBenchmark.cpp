@@ -18,25 +18,18 @@
 
 #include <QListWidget>
 
+#include "Timing.h"
 #include "Umain.h"
 #include "platform/Application.h"
 #include "platform/Paths.h"
-#include "platform/QtText.h"
 #include "support/FileBytes.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::secondsSince;
 namespace fs = std::filesystem;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Figures {
     std::vector<double> packing, encryption, pause, upload, disposal, total;

@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Timing.h"
 #include "support/FileBytes.h"
 #include "zip/Crc32.h"
 #include "zip/Zip.h"
@@ -22,11 +23,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::secondsSince;
 
 struct MemoryStream {
     const std::string* input;
