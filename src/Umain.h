@@ -204,7 +204,7 @@ private:
 
     bool activated_ = false;
     bool activationPosted_ = false;
-    // The listed files as the log's guard knows them, until the list changes.
+    // The listed files as the log's guard knows them, until the list changes or a run starts.
     std::optional<platform::FileSet> listedFiles_;
     bool listWatched_ = false;
 };
