@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include <QAbstractItemModel>
 #include <QListWidget>
@@ -25,12 +26,19 @@ constexpr std::int64_t kTrimThreshold = 100000;
 constexpr std::size_t kKeptTail = 10000;
 static_assert(kKeptTail < kTrimThreshold);
 
-// The files that no log may ever write over, whatever the list holds.
-platform::FileSet filesNeverLogged() {
+platform::FileSet fileSetOf(const std::vector<Text>& paths) {
     platform::FileSet files;
-    files.add(SettingsFilePath());
-    files.add(platform::programFile());
+    for (const Text& path : paths) {
+        files.add(path);
+    }
     return files;
+}
+
+// True when a log at `path` would write over one of the `listed` files, or over a file that no
+// log may ever write over, whatever the list holds.
+bool overwrites(const platform::FileSet& listed, const Text& path) {
+    return fileSetOf({SettingsFilePath(), platform::programFile()}).contains(path) ||
+           listed.contains(path);
 }
 
 // D.M.YYYY h:m:s, no leading zeros, then the blank before the text.
@@ -44,11 +52,7 @@ Text stampNow() {
 } // namespace
 
 bool TForm1::LogWouldOverwrite(const Text& path, const std::vector<Text>& listed) {
-    platform::FileSet listedFiles;
-    for (const Text& item : listed) {
-        listedFiles.add(item);
-    }
-    return filesNeverLogged().contains(path) || listedFiles.contains(path);
+    return overwrites(fileSetOf(listed), path);
 }
 
 bool TForm1::logPathIsSafe() {
@@ -64,12 +68,9 @@ bool TForm1::logPathIsSafe() {
         listWatched_ = true;
     }
     if (!listedFiles_) {
-        listedFiles_.emplace();
-        for (const Text& item : ListItems()) {
-            listedFiles_->add(item);
-        }
+        listedFiles_ = fileSetOf(ListItems());
     }
-    return !filesNeverLogged().contains(LogPath) && !listedFiles_->contains(LogPath);
+    return !overwrites(*listedFiles_, LogPath);
 }
 
 void TForm1::WriteLog(Text text, bool stamp) {
