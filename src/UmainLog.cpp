@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractItemModel>
-#include <QListWidget>
-
 #include "Umain.h"
 #include "Unitpom.h"
 #include "platform/Clock.h"
@@ -56,17 +53,6 @@ bool TForm1::LogWouldOverwrite(const Text& path, const std::vector<Text>& listed
 }
 
 bool TForm1::logPathIsSafe() {
-    if (!listWatched_) {
-        // Any change of the list makes the guard learn the listed files again.
-        const auto forget = [this] { listedFiles_.reset(); };
-        const QAbstractItemModel* model = ListFiles->model();
-        connect(model, &QAbstractItemModel::rowsInserted, this, forget);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
-        connect(model, &QAbstractItemModel::dataChanged, this, forget);
-        connect(model, &QAbstractItemModel::modelReset, this, forget);
-        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
-        listWatched_ = true;
-    }
     if (!listedFiles_) {
         listedFiles_ = fileSetOf(ListItems());
     }
