@@ -36,9 +36,7 @@ bool syncFolderOf(const std::string& path) {
         return false;
     }
     const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
+    closeKeepingErrno(fd);
     return synced;
 }
 

@@ -103,9 +103,7 @@ bool copyFile(const Text& from, const Text& to) {
     const bool ok = out && copyContents(in, *out) &&
                     ::fchmod(out->handle(), info.st_mode & 07777) == 0 &&
                     ::futimens(out->handle(), times) == 0 && out->commit();
-    const int error = errno;
-    closeFile(in);
-    errno = error;
+    closeKeepingErrno(in);
     return ok;
 }
 
