@@ -5,15 +5,13 @@
 
 namespace {
 
-const Text kGeneral = "General";
-
 // The folder is worked out anew at every access.
 platform::IniFile settingsFile() {
     return platform::IniFile(SettingsFilePath());
 }
 
 const Text& sectionOrGeneral(const Text& section) {
-    return section.empty() ? kGeneral : section;
+    return section.empty() ? kGeneralSection : section;
 }
 
 } // namespace
@@ -39,11 +37,11 @@ std::int32_t ReadSettingInt(const Text& key, std::int32_t defaultValue) {
     if (!platform::fileExists(file.fileName())) {
         return defaultValue;
     }
-    return file.readInteger(kGeneral, key, defaultValue);
+    return file.readInteger(kGeneralSection, key, defaultValue);
 }
 
 void WriteSettingInt(const Text& key, std::int32_t value) {
-    settingsFile().writeInteger(kGeneral, key, value);
+    settingsFile().writeInteger(kGeneralSection, key, value);
 }
 
 void EraseSettingsSection(const Text& section) {
