@@ -21,11 +21,7 @@ Text SettingsFilePath() {
 }
 
 Text ReadSetting(const Text& section, const Text& key, const Text& defaultValue) {
-    const auto file = settingsFile();
-    if (!platform::fileExists(file.fileName())) {
-        return defaultValue;
-    }
-    return file.readString(sectionOrGeneral(section), key, defaultValue);
+    return settingsFile().readString(sectionOrGeneral(section), key, defaultValue);
 }
 
 void WriteSetting(const Text& section, const Text& key, const Text& value) {
@@ -33,11 +29,7 @@ void WriteSetting(const Text& section, const Text& key, const Text& value) {
 }
 
 std::int32_t ReadSettingInt(const Text& key, std::int32_t defaultValue) {
-    const auto file = settingsFile();
-    if (!platform::fileExists(file.fileName())) {
-        return defaultValue;
-    }
-    return file.readInteger(kGeneralSection, key, defaultValue);
+    return settingsFile().readInteger(kGeneralSection, key, defaultValue);
 }
 
 void WriteSettingInt(const Text& key, std::int32_t value) {
