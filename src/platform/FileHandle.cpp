@@ -80,14 +80,12 @@ FileHandle openFileForWriting(const Text& path, bool append) {
 }
 
 std::optional<std::size_t> readFile(FileHandle handle, void* buffer, std::size_t size) {
-    const auto fault = faults::next(FileOperation::Read);
-    if (fault.error != 0) {
-        errno = fault.error;
+    const auto allowed = faults::nextRead(size);
+    if (!allowed) {
         return std::nullopt;
     }
-    size = std::min(size, fault.bytes);
     for (;;) {
-        const ssize_t n = ::read(handle, buffer, size);
+        const ssize_t n = ::read(handle, buffer, *allowed);
         if (n >= 0) {
             return static_cast<std::size_t>(n);
         }
