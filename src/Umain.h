@@ -215,9 +215,11 @@ private:
 
     bool activated_ = false;
     bool activationPosted_ = false;
-    // The listed files as the log's guard knows them, until the list changes.
+    // The listed files as the log's guard knows them, until the list changes or a run starts.
     std::optional<platform::FileSet> listedFiles_;
-    bool listWatched_ = false;
+    // Receives the list's changes for the guard. Declared after listedFiles_, so that it goes
+    // first: the signals of the list's own destruction, which comes later, find no receiver.
+    QObject listWatch_;
 };
 
 // The main window, once the program's entry has made it.

@@ -21,7 +21,6 @@ using platform::modal;
 
 namespace {
 
-const Text kGeneralSection = "General";
 const Text kFilesSection = "Files";
 
 // No archive holds more entries, so a larger stored count is a damaged file; reading that many

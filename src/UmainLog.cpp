@@ -4,9 +4,7 @@
 
 #include <array>
 #include <string>
-
-#include <QAbstractItemModel>
-#include <QListWidget>
+#include <vector>
 
 #include "Umain.h"
 #include "Unitpom.h"
@@ -25,12 +23,19 @@ constexpr std::int64_t kTrimThreshold = 100000;
 constexpr std::size_t kKeptTail = 10000;
 static_assert(kKeptTail < kTrimThreshold);
 
-// The files that no log may ever write over, whatever the list holds.
-platform::FileSet filesNeverLogged() {
+platform::FileSet fileSetOf(const std::vector<Text>& paths) {
     platform::FileSet files;
-    files.add(SettingsFilePath());
-    files.add(platform::programFile());
+    for (const Text& path : paths) {
+        files.add(path);
+    }
     return files;
+}
+
+// True when a log at `path` would write over one of the `listed` files, or over a file that no
+// log may ever write over, whatever the list holds.
+bool overwrites(const platform::FileSet& listed, const Text& path) {
+    return fileSetOf({SettingsFilePath(), platform::programFile()}).contains(path) ||
+           listed.contains(path);
 }
 
 // D.M.YYYY h:m:s, no leading zeros, then the blank before the text.
@@ -44,32 +49,14 @@ Text stampNow() {
 } // namespace
 
 bool TForm1::LogWouldOverwrite(const Text& path, const std::vector<Text>& listed) {
-    platform::FileSet listedFiles;
-    for (const Text& item : listed) {
-        listedFiles.add(item);
-    }
-    return filesNeverLogged().contains(path) || listedFiles.contains(path);
+    return overwrites(fileSetOf(listed), path);
 }
 
 bool TForm1::logPathIsSafe() {
-    if (!listWatched_) {
-        // Any change of the list makes the guard learn the listed files again.
-        const auto forget = [this] { listedFiles_.reset(); };
-        const QAbstractItemModel* model = ListFiles->model();
-        connect(model, &QAbstractItemModel::rowsInserted, this, forget);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
-        connect(model, &QAbstractItemModel::dataChanged, this, forget);
-        connect(model, &QAbstractItemModel::modelReset, this, forget);
-        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
-        listWatched_ = true;
-    }
     if (!listedFiles_) {
-        listedFiles_.emplace();
-        for (const Text& item : ListItems()) {
-            listedFiles_->add(item);
-        }
+        listedFiles_ = fileSetOf(ListItems());
     }
-    return !filesNeverLogged().contains(LogPath) && !listedFiles_->contains(LogPath);
+    return !overwrites(*listedFiles_, LogPath);
 }
 
 void TForm1::WriteLog(Text text, bool stamp) {

@@ -64,6 +64,9 @@ void TForm1::ButtonStartClick() {
     SetStartEnabled(false);
     const Text savedCaption = caption();
     PackedFiles.clear();
+    // The log's guard learns the listed files afresh: a source deleted or moved by an earlier
+    // run may have left its inode number to a new file, the log among them.
+    listedFiles_.reset();
     if (AutoMode) {
         ExitStatus = 1; // until the run has delivered
     }

@@ -1,5 +1,6 @@
 // The main window as designed, its first activation and the unattended mode.
 
+#include <QAbstractItemModel>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -81,6 +82,15 @@ TForm1::TForm1(QWidget* Owner, std::vector<Text> arguments)
     connect(ButtonKonfigurace, &QPushButton::clicked, this,
             handler([this] { ButtonKonfiguraceClick(); }));
     connect(ButtonSave, &QPushButton::clicked, this, handler([this] { ButtonSaveClick(); }));
+
+    // Any change of the list makes the log's guard learn the listed files again.
+    const auto forgetListedFiles = [this] { listedFiles_.reset(); };
+    const QAbstractItemModel* list = ListFiles->model();
+    connect(list, &QAbstractItemModel::rowsInserted, &listWatch_, forgetListedFiles);
+    connect(list, &QAbstractItemModel::rowsRemoved, &listWatch_, forgetListedFiles);
+    connect(list, &QAbstractItemModel::dataChanged, &listWatch_, forgetListedFiles);
+    connect(list, &QAbstractItemModel::modelReset, &listWatch_, forgetListedFiles);
+    connect(list, &QAbstractItemModel::layoutChanged, &listWatch_, forgetListedFiles);
 }
 
 TForm1::~TForm1() {

@@ -5,15 +5,13 @@
 
 namespace {
 
-const Text kGeneral = "General";
-
 // The folder is worked out anew at every access.
 platform::IniFile settingsFile() {
     return platform::IniFile(SettingsFilePath());
 }
 
 const Text& sectionOrGeneral(const Text& section) {
-    return section.empty() ? kGeneral : section;
+    return section.empty() ? kGeneralSection : section;
 }
 
 } // namespace
@@ -23,11 +21,7 @@ Text SettingsFilePath() {
 }
 
 Text ReadSetting(const Text& section, const Text& key, const Text& defaultValue) {
-    const auto file = settingsFile();
-    if (!platform::fileExists(file.fileName())) {
-        return defaultValue;
-    }
-    return file.readString(sectionOrGeneral(section), key, defaultValue);
+    return settingsFile().readString(sectionOrGeneral(section), key, defaultValue);
 }
 
 void WriteSetting(const Text& section, const Text& key, const Text& value) {
@@ -35,15 +29,11 @@ void WriteSetting(const Text& section, const Text& key, const Text& value) {
 }
 
 std::int32_t ReadSettingInt(const Text& key, std::int32_t defaultValue) {
-    const auto file = settingsFile();
-    if (!platform::fileExists(file.fileName())) {
-        return defaultValue;
-    }
-    return file.readInteger(kGeneral, key, defaultValue);
+    return settingsFile().readInteger(kGeneralSection, key, defaultValue);
 }
 
 void WriteSettingInt(const Text& key, std::int32_t value) {
-    settingsFile().writeInteger(kGeneral, key, value);
+    settingsFile().writeInteger(kGeneralSection, key, value);
 }
 
 void EraseSettingsSection(const Text& section) {

@@ -12,6 +12,9 @@
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 
+// The section of the general settings; an empty section name stands for it.
+inline const Text kGeneralSection = "General";
+
 // The standard FTP server, which the configuration dialog offers when none has been saved.
 inline constexpr char DefaultFtpServer[] = "ftp.daloma.cz";
 

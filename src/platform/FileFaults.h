@@ -30,9 +30,11 @@
 // A failed call fails as the system call would have: the function returns its failure value and
 // errno holds the chosen error.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <limits>
+#include <optional>
 
 namespace platform {
 
@@ -98,6 +100,17 @@ inline bool fails(FileOperation operation) {
         errno = fault.error;
     }
     return fault.error != 0;
+}
+
+// Counts one read of up to `size` bytes: how many it may deliver, or nullopt, with errno set,
+// when the test chose it to fail.
+inline std::optional<std::size_t> nextRead(std::size_t size) {
+    const Injected fault = next(FileOperation::Read);
+    if (fault.error != 0) {
+        errno = fault.error;
+        return std::nullopt;
+    }
+    return std::min(size, fault.bytes);
 }
 
 } // namespace faults

@@ -51,14 +51,6 @@ bool fitsOffset(std::uint64_t value) {
     return true;
 }
 
-// Closes `fd` and reports failure with the errno that made it fail.
-FileHandle closeAndFail(int fd) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return kNoFileHandle;
-}
-
 } // namespace
 
 FileHandle createFileExclusive(const Text& path) {
@@ -67,7 +59,8 @@ FileHandle createFileExclusive(const Text& path) {
         return kNoFileHandle;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
-        return closeAndFail(fd);
+        closeKeepingErrno(fd);
+        return kNoFileHandle;
     }
     return fd;
 }
@@ -80,20 +73,19 @@ FileHandle openFileForWriting(const Text& path, bool append) {
     const int fd = openRegular(path, O_WRONLY | O_CREAT | (append ? O_APPEND : 0), 0666);
     // Emptied only now: a pipe or a device was refused before anything was cut.
     if (fd >= 0 && !append && ::ftruncate(fd, 0) != 0) {
-        return closeAndFail(fd);
+        closeKeepingErrno(fd);
+        return kNoFileHandle;
     }
     return fd;
 }
 
 std::optional<std::size_t> readFile(FileHandle handle, void* buffer, std::size_t size) {
-    const auto fault = faults::next(FileOperation::Read);
-    if (fault.error != 0) {
-        errno = fault.error;
+    const auto allowed = faults::nextRead(size);
+    if (!allowed) {
         return std::nullopt;
     }
-    size = std::min(size, fault.bytes);
     for (;;) {
-        const ssize_t n = ::read(handle, buffer, size);
+        const ssize_t n = ::read(handle, buffer, *allowed);
         if (n >= 0) {
             return static_cast<std::size_t>(n);
         }
@@ -168,6 +160,12 @@ FileHandle duplicateHandle(FileHandle handle) {
 bool closeFile(FileHandle handle) {
     // Linux releases the descriptor even when close reports EINTR, so it is never retried.
     return ::close(handle) == 0;
+}
+
+void closeKeepingErrno(FileHandle handle) {
+    const int error = errno;
+    closeFile(handle);
+    errno = error;
 }
 
 } // namespace platform

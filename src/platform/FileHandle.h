@@ -68,4 +68,7 @@ FileHandle duplicateHandle(FileHandle handle);
 // that data may be lost; the handle is gone in both cases.
 bool closeFile(FileHandle handle);
 
+// Closes the handle after a failure and leaves errno as that failure set it.
+void closeKeepingErrno(FileHandle handle);
+
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/FileReplacement.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +17,8 @@ namespace {
 constexpr std::size_t kLongestNameKept = 200;
 
 std::string temporaryPattern(const std::string& target) {
-    const std::size_t slash = target.rfind(kPathSeparator);
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t nameLength = std::min(target.size() - nameStart, kLongestNameKept);
-    return target.substr(0, nameStart + nameLength) + ".XXXXXX";
+    return folderWithSeparator(target) + fileNamePart(target).substr(0, kLongestNameKept) +
+           ".XXXXXX";
 }
 
 // Flushes the folder that holds `path`, so that a rename in it is on the disk.
@@ -29,16 +26,14 @@ bool syncFolderOf(const std::string& path) {
     if (faults::fails(FileOperation::Sync)) {
         return false;
     }
-    const std::size_t slash = path.rfind(kPathSeparator);
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = folderWithSeparator(path);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
+    closeKeepingErrno(fd);
     return synced;
 }
 

@@ -24,10 +24,10 @@ std::string locationOf(const Text& path) {
     if (auto resolved = realPath(utf8)) {
         return *resolved;
     }
-    const std::size_t slash = utf8.rfind(kPathSeparator);
-    const std::string name = slash == std::string::npos ? utf8 : utf8.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "." : utf8.substr(0, slash + 1);
-    if (const auto resolvedFolder = realPath(folder); resolvedFolder && !name.empty()) {
+    const std::string folder = folderWithSeparator(utf8);
+    const std::string name = fileNamePart(utf8);
+    if (const auto resolvedFolder = realPath(folder.empty() ? "." : folder);
+        resolvedFolder && !name.empty()) {
         return withTrailingSeparator(*resolvedFolder) + name;
     }
     return utf8;

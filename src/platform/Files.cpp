@@ -103,9 +103,7 @@ bool copyFile(const Text& from, const Text& to) {
     const bool ok = out && copyContents(in, *out) &&
                     ::fchmod(out->handle(), info.st_mode & 07777) == 0 &&
                     ::futimens(out->handle(), times) == 0 && out->commit();
-    const int error = errno;
-    closeFile(in);
-    errno = error;
+    closeKeepingErrno(in);
     return ok;
 }
 
@@ -134,13 +132,7 @@ Text resolveLinks(const Text& path) {
             return fromUtf8(current).value_or(path);
         }
         const std::string link(target, static_cast<std::size_t>(length));
-        if (link.starts_with(kPathSeparator)) {
-            current = link;
-        } else {
-            const std::size_t slash = current.rfind(kPathSeparator);
-            current =
-                (slash == std::string::npos ? std::string{} : current.substr(0, slash + 1)) + link;
-        }
+        current = link.starts_with(kPathSeparator) ? link : folderWithSeparator(current) + link;
     }
     return path;
 }

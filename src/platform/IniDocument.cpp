@@ -63,21 +63,22 @@ IniDocument IniDocument::parse(std::string_view bytes) {
             section.header = Text(line);
             document.sections_.push_back(std::move(section));
         } else {
-            document.addLine(document.sections_.back(), Text(line));
+            Section& last = document.sections_.back();
+            document.insertLine(last, last.lines.size(), Text(line));
         }
     }
     document.indexSections();
     return document;
 }
 
-void IniDocument::addLine(Section& section, Text line) {
+void IniDocument::insertLine(Section& section, std::size_t at, Text line) {
     if (const auto key = keyName(line)) {
-        section.keys.try_emplace(toLowerCp1250(*key), section.lines.size());
+        section.keys.try_emplace(toLowerCp1250(*key), at);
     }
     const bool blank = trimmed(line).empty();
-    section.lines.push_back(std::move(line));
+    section.lines.insert(section.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
     if (!blank) {
-        section.contentEnd = section.lines.size();
+        section.contentEnd = at + 1;
     }
 }
 
@@ -126,7 +127,7 @@ void IniDocument::writeString(const Text& section, const Text& key, const Text& 
         added.header = "[" + section + "]";
         sections_.push_back(std::move(added));
         indexSections();
-        addLine(sections_.back(), std::move(line));
+        insertLine(sections_.back(), 0, std::move(line));
         return;
     }
     Section& target = sections_[found->second];
@@ -134,13 +135,8 @@ void IniDocument::writeString(const Text& section, const Text& key, const Text& 
         target.lines[existing->second] = std::move(line);
         return;
     }
-    // After the last line that is not blank: only blank lines move, and no key stands there.
-    const std::size_t at = target.contentEnd;
-    target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-    if (const auto name = keyName(target.lines[at])) {
-        target.keys.try_emplace(toLowerCp1250(*name), at);
-    }
-    target.contentEnd = at + 1;
+    // After the last line that is not blank.
+    insertLine(target, target.contentEnd, std::move(line));
 }
 
 bool IniDocument::eraseSection(const Text& section) {

@@ -60,7 +60,9 @@ private:
         std::size_t contentEnd = 0; // one past the last line that is not blank
     };
 
-    void addLine(Section& section, Text line);
+    // Inserts `line` before line `at`, which is no earlier than section.contentEnd: only blank
+    // lines move, and no key stands among them.
+    void insertLine(Section& section, std::size_t at, Text line);
     void indexSections();
     const Section* findSection(const Text& name) const;
 

@@ -23,9 +23,7 @@ std::optional<std::string> readWhole(const Text& path) {
     for (;;) {
         const auto n = readFile(handle, buffer, sizeof buffer);
         if (!n) {
-            const int error = errno;
-            closeFile(handle);
-            errno = error;
+            closeKeepingErrno(handle);
             return std::nullopt;
         }
         if (*n == 0) {

@@ -29,8 +29,6 @@ public:
 
 class IniFile {
 public:
-    static constexpr std::size_t kMaxValueLength = IniDocument::kMaxValueLength;
-
     explicit IniFile(Text path) : path_(std::move(path)) {}
 
     const Text& fileName() const { return path_; }

@@ -18,9 +18,7 @@ Text executableFolder() {
     if (error) {
         return Text(1, kPathSeparator);
     }
-    // The executable's full path cut after its last separator.
-    const auto utf8 = exe.string();
-    return fromUtf8Lossy(utf8.substr(0, utf8.rfind(kPathSeparator) + 1));
+    return fromUtf8Lossy(folderWithSeparator(exe.string()));
 }
 
 } // namespace
@@ -37,6 +35,11 @@ Text folderPart(const Text& path) {
 Text fileNamePart(const Text& path) {
     const auto last = path.rfind(kPathSeparator);
     return last == Text::npos ? path : path.substr(last + 1);
+}
+
+Text folderWithSeparator(const Text& path) {
+    const auto last = path.rfind(kPathSeparator);
+    return last == Text::npos ? Text{} : path.substr(0, last + 1);
 }
 
 bool isRoot(const Text& folder) {

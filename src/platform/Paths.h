@@ -18,6 +18,10 @@ Text folderPart(const Text& path);
 // The file-name part: the text after the last separator (all of it when there is none).
 Text fileNamePart(const Text& path);
 
+// The text up to and including the last separator, so that the file-name part completes it to
+// the path again: "/data/a.txt" → "/data/", "/a.txt" → "/". A bare file name has none: "".
+Text folderWithSeparator(const Text& path);
+
 // True for the root folder "/".
 bool isRoot(const Text& folder);
 

@@ -1,6 +1,5 @@
 #include "platform/TextFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -48,14 +47,12 @@ std::size_t TextFile::read(char* buffer, std::size_t size) {
     if (!file_) {
         return 0;
     }
-    const auto fault = faults::next(FileOperation::Read);
-    if (fault.error != 0) {
-        errno = fault.error;
+    const auto allowed = faults::nextRead(size);
+    if (!allowed) {
         return 0;
     }
-    size = std::min(size, fault.bytes);
     std::size_t delivered = 0;
-    while (delivered < size) {
+    while (delivered < *allowed) {
         const int c = std::getc(file_);
         if (c == EOF) {
             break;

@@ -4,21 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Require.h"
 #include "base64/CBase64Utils.h"
 #include "base64/PasswordText.h"
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // Longer inputs find nothing that shorter ones miss and only slow the search down.
 constexpr std::size_t kLongestInput = 8192;

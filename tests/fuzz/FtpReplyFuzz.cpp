@@ -3,9 +3,9 @@
 // A complete reply also goes through the passive-port readers and the summary.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "Require.h"
 #include "ftp/FtpReply.h"
 #include "ftp/PassivePort.h"
 
@@ -27,12 +27,6 @@ Outcome parseInPieces(std::string_view bytes, std::size_t piece) {
     return {parser.state(), taken, parser.reply(), parser.error()};
 }
 
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,27 +39,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome whole = parseInPieces(bytes, bytes.size() + 1);
     const Outcome pieces = parseInPieces(bytes, piece);
     // Where a refused reply stops taking bytes depends on the pieces; nothing else does.
-    check(whole.state == pieces.state && whole.reply.code == pieces.reply.code &&
-          whole.reply.lines == pieces.reply.lines && whole.error == pieces.error);
-    check(whole.state == ftp::ReplyParser::State::Invalid || whole.taken == pieces.taken);
-    check(whole.taken <= bytes.size());
+    require(whole.state == pieces.state && whole.reply.code == pieces.reply.code &&
+            whole.reply.lines == pieces.reply.lines && whole.error == pieces.error);
+    require(whole.state == ftp::ReplyParser::State::Invalid || whole.taken == pieces.taken);
+    require(whole.taken <= bytes.size());
 
     switch (whole.state) {
     case ftp::ReplyParser::State::Complete: {
         const ftp::FtpReply& reply = whole.reply;
-        check(reply.code >= 100 && reply.code <= 599 && !reply.lines.empty());
-        check(reply.lines.back().compare(0, 3, std::to_string(reply.code)) == 0);
-        check(bytes[whole.taken - 1] == '\n');
-        check(reply.summary().size() <= ftp::FtpReply::kSummaryBytes);
+        require(reply.code >= 100 && reply.code <= 599 && !reply.lines.empty());
+        require(reply.lines.back().compare(0, 3, std::to_string(reply.code)) == 0);
+        require(bytes[whole.taken - 1] == '\n');
+        require(reply.summary().size() <= ftp::FtpReply::kSummaryBytes);
         (void)ftp::portOfPasvReply(reply);
         (void)ftp::portOfEpsvReply(reply);
         break;
     }
     case ftp::ReplyParser::State::Invalid:
-        check(!whole.error.empty());
+        require(!whole.error.empty());
         break;
     case ftp::ReplyParser::State::Incomplete:
-        check(whole.taken == bytes.size());
+        require(whole.taken == bytes.size());
         break;
     }
     return 0;

@@ -3,21 +3,15 @@
 // section is gone, after the bytes have been written and parsed again.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "Require.h"
 #include "platform/IniDocument.h"
 
 using platform::IniDocument;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 IniDocument reparsed(const IniDocument& document) {
     return IniDocument::parse(document.bytes());

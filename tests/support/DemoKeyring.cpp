@@ -1,5 +1,6 @@
 #include "support/DemoKeyring.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "platform/Process.h"
@@ -16,12 +17,13 @@ std::string firstLine(const std::string& bytes) {
     return bytes.substr(0, bytes.find('\n'));
 }
 
-// Runs `program` with GNUPGHOME set to `home`, for at most a minute.
+// Runs `program` with GNUPGHOME set to `home`, for at most a minute: its exit code, or -1 when it
+// could not be started or had to be ended.
 int runWithHome(const std::string& home, const char* program,
                 const std::vector<std::string>& arguments) {
-    std::vector<Text> command = {"GNUPGHOME=" + home, "/usr/bin/timeout", "60", program};
+    std::vector<Text> command = {"GNUPGHOME=" + home, program};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return platform::runAndWait("/usr/bin/env", command).value_or(-1);
+    return platform::runChild("/usr/bin/env", command, std::chrono::minutes(1)).exitCode;
 }
 
 void mustRun(const GnupgHome& home, const std::vector<std::string>& arguments) {

@@ -7,6 +7,7 @@
 #include "gui/main/MainWindowFixture.h"
 #include "platform/Clock.h"
 #include "platform/FileFaults.h"
+#include "platform/Files.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
 
@@ -188,6 +189,27 @@ TEST_F(TransferLog, TheGuardFollowsTheList) {
     form->ListFiles->clear();
     form->WriteLog("cleared", false);
     EXPECT_EQ(logBytes(), "before\r\nrenamed\r\ncleared\r\n");
+}
+
+// A run that deleted or moved the sources frees their inode numbers, and the file system hands
+// one of them to the next new file at once: a log made since may get it. A later run must learn
+// the listed files afresh instead of taking that log for one of them.
+TEST_F(TransferLog, ALogOnTheInodeOfADeletedSourceIsWrittenByTheNextRun) {
+    const std::string data = dataFile("data.dbf", "d");
+    form->ListFiles->addItem(QString::fromStdString(data));
+    form->LogEnabled = true;
+    form->LogPath = programFolder.file("earlier.log");
+    form->WriteLog("earlier run", false);
+    const auto sourceIdentity = platform::fileIdentity(data);
+    std::filesystem::remove(data);
+    writeBytes(logPath, "");
+    if (platform::fileIdentity(logPath) != sourceIdentity) {
+        GTEST_SKIP() << "the file system gave the new log another inode";
+    }
+    writeCompleteSettings();
+    form->ButtonStartClick();
+    EXPECT_EQ(logBytes(), runStart() + stamped("Kontrola nastavení") + stamped("Kontrola GNU PG") +
+                              stamped("Program \"gpg.exe\" nebyl nalezen v adresáři aplikace."));
 }
 
 TEST_F(TransferLog, ANamedPipeIsNoLogAndNothingWaits) {

@@ -14,6 +14,7 @@ using namespace platform;
 struct PathCase {
     const char* path;
     const char* folder;
+    const char* folderWithSeparator;
     const char* fileName;
 };
 void PrintTo(const PathCase& c, std::ostream* os) {
@@ -23,17 +24,20 @@ void PrintTo(const PathCase& c, std::ostream* os) {
 class PathParts : public testing::TestWithParam<PathCase> {};
 
 TEST_P(PathParts, SplitAtTheLastSeparator) {
-    EXPECT_EQ(folderPart(GetParam().path), GetParam().folder) << GetParam().path;
-    EXPECT_EQ(fileNamePart(GetParam().path), GetParam().fileName) << GetParam().path;
+    const PathCase& c = GetParam();
+    EXPECT_EQ(folderPart(c.path), c.folder) << c.path;
+    EXPECT_EQ(folderWithSeparator(c.path), c.folderWithSeparator) << c.path;
+    EXPECT_EQ(fileNamePart(c.path), c.fileName) << c.path;
+    EXPECT_EQ(folderWithSeparator(c.path) + fileNamePart(c.path), c.path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PathParts,
-                         testing::Values(PathCase{"/data/a.txt", "/data", "a.txt"},
-                                         PathCase{"/a.txt", "/", "a.txt"},
-                                         PathCase{"a.txt", "", "a.txt"},
-                                         PathCase{"/data/logs/", "/data/logs", ""},
-                                         PathCase{"/", "/", ""}, PathCase{"//a", "//", "a"},
-                                         PathCase{"rel/x", "rel", "x"}, PathCase{"", "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathParts,
+    testing::Values(PathCase{"/data/a.txt", "/data", "/data/", "a.txt"},
+                    PathCase{"/a.txt", "/", "/", "a.txt"}, PathCase{"a.txt", "", "", "a.txt"},
+                    PathCase{"/data/logs/", "/data/logs", "/data/logs/", ""},
+                    PathCase{"/", "/", "/", ""}, PathCase{"//a", "//", "//", "a"},
+                    PathCase{"rel/x", "rel", "rel/", "x"}, PathCase{"", "", "", ""}));
 
 TEST(Paths, TrailingSeparatorIsAddedOnlyWhenMissing) {
     EXPECT_EQ(withTrailingSeparator("/data"), "/data/");
