@@ -50,7 +50,7 @@ struct CompressorState {
     ParallelParse* parallel;
 };
 
-static_assert(sizeof(CompressorState) < 600 * 1024, "the state is made once per ZIP entry");
+static_assert(sizeof(CompressorState) < 1024 * 1024, "the state is made once per ZIP entry");
 
 // Sets up the bit writer on the caller's output buffer. capacity must be at least 2;
 // flush_allowed lets the writer hand the buffer over at byte alignments (always true here).

@@ -53,6 +53,12 @@ void slide_window(MatchFinder& finder) {
         shift(finder.hash_first, HASH_SIZE);
         shift(finder.chain_prev, WINDOW_SIZE);
         shift(finder.chain_skip, WINDOW_SIZE);
+        for (PrefixChain& chain : finder.prefix) {
+            shift(chain.first, HASH_SIZE);
+            shift(chain.prev, WINDOW_SIZE);
+            shift(chain.skip, WINDOW_SIZE);
+        }
+        finder.prefix_end = finder.prefix_end >= WINDOW_SIZE ? finder.prefix_end - WINDOW_SIZE : 0;
     }
 }
 
@@ -117,6 +123,7 @@ void match_init(CompressorState* state, int32_t level, uint16_t* flags) {
     finder.slide_enabled = true;
     finder.chains_unused = false;
     std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
+    clear_prefix_chains(finder, 0);
 
     set_limits(finder, level_row(level));
 
@@ -162,45 +169,196 @@ void refill_window(CompressorState* state) {
     } while (finder.bytes_ahead < MIN_LOOKAHEAD && !finder.input_ended);
 }
 
-uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
-    uint32_t steps = finder.chain_limit;
-    if (finder.prev_match_len >= finder.good_limit) {
-        steps >>= 2;
-    }
-    uint32_t best = finder.prev_match_len;
-    const uint32_t lowest = finder.cur_pos > MAX_DIST ? finder.cur_pos - MAX_DIST : 0;
-    deflate_check(check_text, finder.cur_pos <= finder.window_limit - MIN_LOOKAHEAD,
-                  "insufficient lookahead");
+namespace {
 
-    const uint8_t* window = finder.window_buf;
-    const uint8_t* scan = window + finder.cur_pos;
-    const uint16_t scan_start = load2(scan);
-    uint16_t scan_end = load2(scan + best - 1); // the bytes at offsets best − 1 and best
-    // The chain in order, the candidate after next loaded a step ahead of its use.
-    uint32_t next = finder.chain_prev[candidate & WINDOW_MASK];
-    for (;;) {
+uint32_t load4(const uint8_t* bytes) {
+    uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Multiplicative hashes of a position's first 4 and 8 bytes, HASH_BITS wide.
+uint32_t prefix_hash(uint32_t chain, const uint8_t* bytes) {
+    static_assert(PREFIX_CHAINS == 2 && prefix_length[0] == 4 && prefix_length[1] == 8);
+    if (chain == 0) {
+        return (load4(bytes) * 0x9E3779B1u) >> (32 - HASH_BITS);
+    }
+    return static_cast<uint32_t>((load8(bytes) * 0x9E3779B97F4A7C15ull) >> (64 - HASH_BITS));
+}
+
+// The longest prefix chain whose strings a match of len bytes covers; len ≥ prefix_length[0].
+uint32_t chain_for(uint32_t len) {
+    uint32_t chain = 0;
+    while (chain + 1 < PREFIX_CHAINS && prefix_length[chain + 1] <= len) {
+        ++chain;
+    }
+    return chain;
+}
+
+// Inserts the positions from prefix_end up to cur_pos into the prefix chains. They are inserted
+// only now, when a search needs them, because only now are their bytes surely in the window.
+// Positions a window back or more cannot be reached and are left out.
+void update_prefix_chains(MatchFinder& finder) {
+    uint32_t pos = finder.prefix_end;
+    if (finder.cur_pos > WINDOW_SIZE) {
+        pos = std::max(pos, finder.cur_pos - WINDOW_SIZE);
+    }
+    for (; pos < finder.cur_pos; ++pos) {
+        for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
+            PrefixChain& chain = finder.prefix[c];
+            const uint32_t hash = prefix_hash(c, finder.window_buf + pos);
+            const uint32_t before = chain.first[hash];
+            chain.prev[pos & WINDOW_MASK] = static_cast<uint16_t>(before);
+            chain.skip[pos & WINDOW_MASK] = chain.prev[before & WINDOW_MASK];
+            chain.first[hash] = static_cast<uint16_t>(pos);
+        }
+    }
+    finder.prefix_end = finder.cur_pos;
+}
+
+// One search: the string at cur_pos, the longest match found so far, and the walk's limits.
+struct Search {
+    MatchFinder& finder;
+    const char*& check_text;
+    const uint8_t* window;
+    const uint8_t* scan; // the string at cur_pos
+    uint32_t best;       // the longest match so far; a candidate must be longer
+    uint32_t steps;      // candidates of the three-byte chain that the walk may visit
+    uint32_t lowest;     // candidates at or below it are too far back
+
+    Search(MatchFinder& f, const char*& text)
+        : finder(f), check_text(text), window(f.window_buf), scan(f.window_buf + f.cur_pos),
+          best(f.prev_match_len), steps(f.chain_limit),
+          lowest(f.cur_pos > MAX_DIST ? f.cur_pos - MAX_DIST : 0) {
+        if (f.prev_match_len >= f.good_limit) {
+            steps >>= 2;
+        }
+        deflate_check(check_text, f.cur_pos <= f.window_limit - MIN_LOOKAHEAD,
+                      "insufficient lookahead");
+    }
+
+    // Measures the candidate, whose first three bytes equal the string's, and takes it when it is
+    // longer than the best. True when the search is over: the match is long enough.
+    bool measure(uint32_t candidate) {
         deflate_check(check_text, candidate < finder.cur_pos, "no future");
-        const uint32_t after_next = finder.chain_skip[candidate & WINDOW_MASK];
-        const uint8_t* match = window + candidate;
-        if (load2(match + best - 1) == scan_end && load2(match) == scan_start) {
-            const uint32_t len = common_length(scan, match);
-            deflate_check(check_text, finder.cur_pos + len <= finder.window_limit - 1, "wild scan");
-            if (len > best) {
-                finder.match_pos = candidate;
-                best = len;
-                if (len >= finder.nice_limit) {
-                    break;
+        const uint32_t len = common_length(scan, window + candidate);
+        deflate_check(check_text, finder.cur_pos + len <= finder.window_limit - 1, "wild scan");
+        if (len <= best) {
+            return false;
+        }
+        finder.match_pos = candidate;
+        best = len;
+        return len >= finder.nice_limit;
+    }
+
+    // Walks the three-byte chain from candidate, at most `steps` candidates and none farther
+    // than lowest. Returns the candidate at which the best match reached hand_over bytes (the
+    // search goes on in a prefix chain), or 0 when the search is over.
+    uint32_t walk_hash_chain(uint32_t candidate, uint32_t hand_over) {
+        const uint16_t scan_start = load2(scan);
+        uint16_t scan_end = load2(scan + best - 1); // the bytes at offsets best − 1 and best
+        // The chain in order, the candidate after next loaded a step ahead of its use.
+        uint32_t next = finder.chain_prev[candidate & WINDOW_MASK];
+        for (;;) {
+            const uint32_t after_next = finder.chain_skip[candidate & WINDOW_MASK];
+            const uint8_t* match = window + candidate;
+            if (load2(match + best - 1) == scan_end && load2(match) == scan_start) {
+                if (measure(candidate)) {
+                    return 0;
+                }
+                if (best >= hand_over) {
+                    return candidate;
                 }
                 scan_end = load2(scan + best - 1);
+            } else {
+                deflate_check(check_text, candidate < finder.cur_pos, "no future");
             }
+            if (next <= lowest || --steps == 0) {
+                return 0;
+            }
+            candidate = next;
+            next = after_next;
         }
-        if (next <= lowest || --steps == 0) {
-            break;
-        }
-        candidate = next;
-        next = after_next;
     }
-    return best;
+};
+
+} // namespace
+
+uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
+    Search search(finder, check_text);
+    search.walk_hash_chain(candidate, UINT32_MAX);
+    return search.best;
+}
+
+// Every candidate that can beat a match of best ≥ 4 bytes begins with those bytes, so it is in
+// the prefix chain of the longest prefix that best covers, and each prefix chain lists such
+// candidates in the order of the three-byte chain. The walk skips the others; the ranks tell it
+// where the three-byte walk would have run out of steps. A prefix chain also holds strings that
+// merely hash alike: they fail the comparison of the first four bytes, and only strings that pass
+// it have a rank on our three-byte chain.
+uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
+    update_prefix_chains(finder);
+    Search search(finder, check_text);
+    // The candidate of rank last_rank is the last that the three-byte walk visits; with no steps
+    // at all it would never stop, and last_rank wraps round to the largest value.
+    const uint32_t last_rank = search.steps - 1;
+    const uint32_t head_rank = finder.chain_rank[candidate & WINDOW_MASK];
+    const auto beyond_steps = [&](uint32_t member) {
+        return ((head_rank - finder.chain_rank[member & WINDOW_MASK]) & 0xFFFF) > last_rank;
+    };
+    // Only the chain's head may lie at lowest itself (a distance of exactly MAX_DIST).
+    const uint32_t floor = candidate == search.lowest ? search.lowest - 1 : search.lowest;
+
+    uint32_t chain;
+    uint32_t member;
+    if (search.best < prefix_length[0]) {
+        const uint32_t taken = search.walk_hash_chain(candidate, prefix_length[0]);
+        if (taken == 0) {
+            return search.best;
+        }
+        chain = chain_for(search.best);
+        member = finder.prefix[chain].prev[taken & WINDOW_MASK];
+    } else {
+        chain = chain_for(search.best);
+        member = finder.prefix[chain].first[prefix_hash(chain, search.scan)];
+    }
+
+    // Rejects most members by four bytes ending at offset best, and by the first four.
+    const uint32_t scan_start = load4(search.scan);
+    uint32_t scan_end = load4(search.scan + search.best - 3);
+    // Now and then a member that only fails at offset best is checked against the steps too, so
+    // that a long chain ends where the three-byte walk does.
+    constexpr uint32_t CHECK_STEPS_EVERY = 16;
+    uint32_t visits = 0;
+    while (member > floor) {
+        const PrefixChain& links = finder.prefix[chain];
+        uint32_t next = links.prev[member & WINDOW_MASK];
+        for (;;) {
+            const uint32_t after_next = links.skip[member & WINDOW_MASK];
+            const uint8_t* match = search.window + member;
+            if (load4(match + search.best - 3) == scan_end && load4(match) == scan_start)
+                [[unlikely]] {
+                if (beyond_steps(member) || search.measure(member)) {
+                    return search.best;
+                }
+                scan_end = load4(search.scan + search.best - 3);
+                if (chain_for(search.best) != chain) {
+                    break; // follow a longer prefix from here
+                }
+            } else if (++visits % CHECK_STEPS_EVERY == 0 && load4(match) == scan_start &&
+                       beyond_steps(member)) [[unlikely]] {
+                return search.best;
+            }
+            if (next <= floor) {
+                return search.best;
+            }
+            member = next;
+            next = after_next;
+        }
+        chain = chain_for(search.best);
+        member = finder.prefix[chain].prev[member & WINDOW_MASK];
+    }
+    return search.best;
 }
 
 uint32_t compress_lazy(CompressorState* state) {

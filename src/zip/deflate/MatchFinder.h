@@ -5,6 +5,19 @@
 
 #include "zip/deflate/DeflateConstants.h"
 
+// The prefix chains: for each length, the positions whose first `length` bytes hash alike. A
+// search that already holds a match of that length follows them instead of the three-byte chain:
+// only their members can beat it, and most members of the three-byte chain are not among them.
+inline constexpr uint32_t PREFIX_CHAINS = 2;
+inline constexpr uint32_t prefix_length[PREFIX_CHAINS] = {4, 8};
+inline constexpr uint32_t LONGEST_PREFIX = prefix_length[PREFIX_CHAINS - 1];
+
+struct PrefixChain {
+    uint16_t first[HASH_SIZE];  // per hash value the most recent position (0 = none)
+    uint16_t prev[WINDOW_SIZE]; // per position p mod 32768 the one before it with its hash
+    uint16_t skip[WINDOW_SIZE]; // and the one before that
+};
+
 struct MatchFinder {
     uint8_t window_buf[WINDOW_BUF_SIZE]; // input, read into it directly
     // Positions are below WINDOW_BUF_SIZE, so 16 bits hold them; half-size tables keep more of the
@@ -17,6 +30,11 @@ struct MatchFinder {
     // as two independent chains, so that it waits for one load only every other candidate.
     uint16_t chain_skip[WINDOW_SIZE];
     uint16_t hash_first[HASH_SIZE]; // per hash value the most recently inserted position (0 = none)
+    // Per inserted position, how many positions its hash chain held before it (mod 65536): the
+    // difference of two positions' ranks is how many steps a walk takes from one to the other.
+    uint16_t chain_rank[WINDOW_SIZE];
+    PrefixChain prefix[PREFIX_CHAINS];
+    uint32_t prefix_end; // the positions below it are in the prefix chains
     uint32_t window_limit;          // WINDOW_BUF_SIZE
     int32_t block_origin;    // where the current block's input starts; negative once slid past it
     bool slide_enabled;      // true
