@@ -186,10 +186,11 @@ uint32_t prefix_hash(uint32_t chain, const uint8_t* bytes) {
     return static_cast<uint32_t>((load8(bytes) * 0x9E3779B97F4A7C15ull) >> (64 - HASH_BITS));
 }
 
-// The longest prefix chain whose strings a match of len bytes covers; len ≥ prefix_length[0].
-uint32_t chain_for(uint32_t len) {
+// The longest prefix chain whose strings every match longer than best begins with; best is at
+// least prefix_length[0] − 1.
+uint32_t chain_for(uint32_t best) {
     uint32_t chain = 0;
-    while (chain + 1 < PREFIX_CHAINS && prefix_length[chain + 1] <= len) {
+    while (chain + 1 < PREFIX_CHAINS && prefix_length[chain + 1] <= best + 1) {
         ++chain;
     }
     return chain;
@@ -290,12 +291,14 @@ uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t can
     return search.best;
 }
 
-// Every candidate that can beat a match of best ≥ 4 bytes begins with those bytes, so it is in
-// the prefix chain of the longest prefix that best covers, and each prefix chain lists such
-// candidates in the order of the three-byte chain. The walk skips the others; the ranks tell it
-// where the three-byte walk would have run out of steps. A prefix chain also holds strings that
-// merely hash alike: they fail the comparison of the first four bytes, and only strings that pass
-// it have a rank on our three-byte chain.
+// Every candidate that can beat a match of best bytes begins with best + 1 bytes of the string,
+// so it is in the prefix chain of the longest prefix that best + 1 covers, and each prefix chain
+// lists such candidates in the order of the three-byte chain. The walk skips the others; the ranks
+// tell it where the three-byte walk would have run out of steps. When the best match grows into a
+// longer prefix, the walk starts that prefix's chain from its head: its members before the one
+// just taken would have been taken already, had they been longer. A prefix chain also holds
+// strings that merely hash alike: they fail the comparison of the first four bytes, and only
+// strings that pass it have a rank on our three-byte chain.
 uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
     update_prefix_chains(finder);
     Search search(finder, check_text);
@@ -309,29 +312,24 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
     // Only the chain's head may lie at lowest itself (a distance of exactly MAX_DIST).
     const uint32_t floor = candidate == search.lowest ? search.lowest - 1 : search.lowest;
 
-    uint32_t chain;
-    uint32_t member;
-    if (search.best < prefix_length[0]) {
-        const uint32_t taken = search.walk_hash_chain(candidate, prefix_length[0]);
-        if (taken == 0) {
-            return search.best;
-        }
-        chain = chain_for(search.best);
-        member = finder.prefix[chain].prev[taken & WINDOW_MASK];
-    } else {
-        chain = chain_for(search.best);
-        member = finder.prefix[chain].first[prefix_hash(chain, search.scan)];
+    if (search.best < prefix_length[0] - 1 &&
+        search.walk_hash_chain(candidate, prefix_length[0] - 1) == 0) {
+        return search.best;
     }
-
     // Rejects most members by four bytes ending at offset best, and by the first four.
     const uint32_t scan_start = load4(search.scan);
-    uint32_t scan_end = load4(search.scan + search.best - 3);
     // Now and then a member that only fails at offset best is checked against the steps too, so
     // that a long chain ends where the three-byte walk does.
     constexpr uint32_t CHECK_STEPS_EVERY = 16;
     uint32_t visits = 0;
-    while (member > floor) {
+    for (;;) {
+        const uint32_t chain = chain_for(search.best);
         const PrefixChain& links = finder.prefix[chain];
+        uint32_t member = links.first[prefix_hash(chain, search.scan)];
+        if (member <= floor) {
+            return search.best;
+        }
+        uint32_t scan_end = load4(search.scan + search.best - 3);
         uint32_t next = links.prev[member & WINDOW_MASK];
         for (;;) {
             const uint32_t after_next = links.skip[member & WINDOW_MASK];
@@ -341,10 +339,10 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
                 if (beyond_steps(member) || search.measure(member)) {
                     return search.best;
                 }
-                scan_end = load4(search.scan + search.best - 3);
                 if (chain_for(search.best) != chain) {
-                    break; // follow a longer prefix from here
+                    break; // a longer prefix's chain from its head
                 }
+                scan_end = load4(search.scan + search.best - 3);
             } else if (++visits % CHECK_STEPS_EVERY == 0 && load4(match) == scan_start &&
                        beyond_steps(member)) [[unlikely]] {
                 return search.best;
@@ -355,10 +353,7 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
             member = next;
             next = after_next;
         }
-        chain = chain_for(search.best);
-        member = finder.prefix[chain].prev[member & WINDOW_MASK];
     }
-    return search.best;
 }
 
 uint32_t compress_lazy(CompressorState* state) {
