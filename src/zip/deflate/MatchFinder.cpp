@@ -7,29 +7,30 @@
 // by the latency of its loads, one candidate after the other; with chain_skip two of them are on
 // the way at once.
 //
-// The lazy loop (levels 4 to 8) holds a match back for one position: when the next position
-// starts a longer match, the held one is dropped for a literal. The greedy loop (levels 1 to 3)
-// takes each match at once. When the position reaches SLIDE_AT the upper half of the window moves
-// down and every position in the chains moves with it; positions that fall out become 0, which
-// also means "none", so position 0 can never be a match source.
+// Most candidates of a long chain share only its three bytes with the string searched, and are
+// rejected one by one. Once the search holds a match of 3 bytes or more, it needs only candidates
+// that begin with one byte more, and follows the prefix chains of 4 and 8 bytes instead (see
+// search_prefix_chains): the same candidates in the same order, without the others. The lazy
+// loop's searches take that way; the greedy loop, which leaves positions out of the chains, keeps
+// to the three-byte walk.
+//
+// When the position reaches SLIDE_AT the upper half of the window moves down and every position
+// in the chains moves with it; positions that fall out become 0, which also means "none", so
+// position 0 can never be a match source.
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <iterator>
 
-#include "zip/deflate/LazyLoop.h"
-#include "zip/deflate/ParallelParse.h"
+#include "zip/deflate/MatchFinderOps.h"
 
 namespace {
 
 // Reads up to size bytes at buffer; the end of the input (0, -1 or any negative count) sets
 // input_ended. A count above size, which a correct callback never returns, is taken as size.
-void read_more(CompressorState* state, uint8_t* buffer, uint32_t size) {
-    MatchFinder& finder = state->finder;
-    // With a parallel parse the input may have been read ahead already.
-    const int32_t n = state->parallel != nullptr ? parallel_read(state, buffer, size)
-                                                 : state->read_input(state->context, buffer, size);
+void read_more(MatchFinder& finder, uint8_t* buffer, uint32_t size) {
+    const int32_t n = finder.input.read(finder.input.context, buffer, size);
     if (n <= 0) {
         finder.input_ended = true;
     } else {
@@ -93,27 +94,7 @@ uint32_t common_length(const uint8_t* scan, const uint8_t* match) {
     return MAX_MATCH;
 }
 
-// The block's input while it is still in the window.
-uint8_t* block_input(MatchFinder& finder) {
-    return finder.block_origin >= 0 ? finder.window_buf + finder.block_origin : nullptr;
-}
-
-uint32_t block_length(const MatchFinder& finder) {
-    return static_cast<uint32_t>(static_cast<int64_t>(finder.cur_pos) - finder.block_origin);
-}
-
 } // namespace
-
-void end_block(CompressorState* state) {
-    MatchFinder& finder = state->finder;
-    emit_block(state, block_input(finder), block_length(finder), false);
-    finder.block_origin = static_cast<int32_t>(finder.cur_pos);
-}
-
-uint32_t end_stream(CompressorState* state) {
-    MatchFinder& finder = state->finder;
-    return emit_block(state, block_input(finder), block_length(finder), true);
-}
 
 void match_init(CompressorState* state, int32_t level, uint16_t* flags) {
     MatchFinder& finder = state->finder;
@@ -140,7 +121,8 @@ void match_init(CompressorState* state, int32_t level, uint16_t* flags) {
     finder.block_origin = 0;
     finder.input_ended = false;
     finder.bytes_ahead = 0;
-    read_more(state, finder.window_buf, WINDOW_BUF_SIZE);
+    finder.input = {state->read_input, state->context};
+    read_more(finder, finder.window_buf, WINDOW_BUF_SIZE);
     if (finder.input_ended) {
         return;
     }
@@ -165,7 +147,7 @@ void refill_window(CompressorState* state) {
             return;
         }
         deflate_check(state, free >= 2, "more < 2");
-        read_more(state, finder.window_buf + finder.cur_pos + finder.bytes_ahead, free);
+        read_more(finder, finder.window_buf + finder.cur_pos + finder.bytes_ahead, free);
     } while (finder.bytes_ahead < MIN_LOOKAHEAD && !finder.input_ended);
 }
 
@@ -354,65 +336,4 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
             next = after_next;
         }
     }
-}
-
-uint32_t compress_lazy(CompressorState* state) {
-    if (state->level >= 1 && state->level <= 3) {
-        return compress_greedy(state);
-    }
-    if (state->parallel != nullptr) {
-        return compress_parallel(state);
-    }
-    SearchEveryPosition matches;
-    return lazy_loop(state, matches);
-}
-
-uint32_t compress_greedy(CompressorState* state) {
-    MatchFinder& finder = state->finder;
-    finder.prev_match_len = MIN_MATCH - 1;
-    uint32_t candidate = 0;
-    uint32_t match_len = 0;
-
-    while (finder.bytes_ahead != 0) {
-        if (finder.bytes_ahead >= MIN_MATCH) {
-            candidate = hash_insert(state, finder.cur_pos);
-        }
-        if (candidate != 0 && finder.cur_pos - candidate <= MAX_DIST) {
-            finder.nice_limit = std::min(finder.nice_limit, finder.bytes_ahead);
-            match_len = std::min(search_chain(state, candidate), finder.bytes_ahead);
-        }
-
-        bool emit;
-        if (match_len >= MIN_MATCH) {
-            emit = ct_tally(state, finder.cur_pos - finder.match_pos, match_len - MIN_MATCH);
-            finder.bytes_ahead -= match_len;
-            if (match_len <= finder.lazy_limit && finder.bytes_ahead >= MIN_MATCH) {
-                // Short matches have their inner positions inserted.
-                for (uint32_t n = match_len - 1; n != 0; --n) {
-                    ++finder.cur_pos;
-                    hash_insert(state, finder.cur_pos);
-                }
-                ++finder.cur_pos;
-            } else {
-                // Long ones are skipped, and the hash starts afresh behind them.
-                finder.cur_pos += match_len;
-                finder.hash_value = finder.window_buf[finder.cur_pos];
-                finder.hash_value =
-                    UPDATE_HASH(finder.hash_value, finder.window_buf[finder.cur_pos + 1]);
-            }
-            match_len = 0;
-        } else {
-            emit = ct_tally(state, 0, finder.window_buf[finder.cur_pos]);
-            --finder.bytes_ahead;
-            ++finder.cur_pos;
-        }
-        if (emit) {
-            end_block(state);
-        }
-
-        if (finder.bytes_ahead < MIN_LOOKAHEAD) {
-            refill_window(state);
-        }
-    }
-    return end_stream(state);
 }

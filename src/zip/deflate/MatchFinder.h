@@ -18,6 +18,13 @@ struct PrefixChain {
     uint16_t skip[WINDOW_SIZE]; // and the one before that
 };
 
+// Where the window's input comes from: the compressor's input callback, or a reader in front of
+// it (the parallel parse's read-ahead). read answers as the input callback does.
+struct WindowInput {
+    int32_t (*read)(void* context, uint8_t* buffer, uint32_t size);
+    void* context;
+};
+
 struct MatchFinder {
     uint8_t window_buf[WINDOW_BUF_SIZE]; // input, read into it directly
     // Positions are below WINDOW_BUF_SIZE, so 16 bits hold them; half-size tables keep more of the
@@ -34,8 +41,8 @@ struct MatchFinder {
     // difference of two positions' ranks is how many steps a walk takes from one to the other.
     uint16_t chain_rank[WINDOW_SIZE];
     PrefixChain prefix[PREFIX_CHAINS];
-    uint32_t prefix_end; // the positions below it are in the prefix chains
-    uint32_t window_limit;          // WINDOW_BUF_SIZE
+    uint32_t prefix_end;     // the positions below it are in the prefix chains
+    uint32_t window_limit;   // WINDOW_BUF_SIZE
     int32_t block_origin;    // where the current block's input starts; negative once slid past it
     bool slide_enabled;      // true
     uint32_t hash_value;     // hash of the three bytes at the next insertion position
@@ -49,4 +56,5 @@ struct MatchFinder {
     uint32_t good_limit;
     uint32_t nice_limit;
     bool chains_unused; // the hash chains are not kept up to date: a slide leaves them alone
+    WindowInput input;  // match_init sets the input callback
 };
