@@ -36,6 +36,10 @@ struct ParallelOptions {
     uint32_t overlap = 4 * 1024;         // how far a parse goes on into the next segment
     uint32_t min_input = 3 * 256 * 1024; // shorter input is compressed by the single-threaded loop
     uint32_t record_capacity = 0;        // record bytes per segment; 0: one per input byte
+    // While the calling thread searches itself, it waits at each position for the next segment's
+    // parse to get there, instead of going on ahead of the workers. Slower, but where the parses
+    // meet then depends on the input alone, not on how the threads are scheduled (for tests).
+    bool wait_while_searching = false;
 };
 
 class ParallelParse {
