@@ -6,8 +6,8 @@
 #include "zip/deflate/DeflateConstants.h"
 
 // The prefix chains: for each length, the positions whose first `length` bytes hash alike. A
-// search that already holds a match of that length follows them instead of the three-byte chain:
-// only their members can beat it, and most members of the three-byte chain are not among them.
+// search that holds a match one byte shorter follows them instead of the three-byte chain: only
+// their members can beat it, and most members of the three-byte chain are not among them.
 inline constexpr uint32_t PREFIX_CHAINS = 2;
 inline constexpr uint32_t prefix_length[PREFIX_CHAINS] = {4, 8};
 inline constexpr uint32_t LONGEST_PREFIX = prefix_length[PREFIX_CHAINS - 1];
