@@ -105,8 +105,8 @@ TEST(MatchFinder, UsesDistance32506OnlyFromTheChainHead) {
     // must still find all ten, not only the rest of them one match later. (Zeros as filler: no
     // three bytes of it hash like the target's, which must head its chain.)
     const std::string zeros(32506 - 1 - 100 - target.size(), '\0');
-    const std::string held = "...." + target + zeros + "JKL?" + std::string(95, '\0') + "!J" +
-                             target + "....";
+    const std::string held =
+        "...." + target + zeros + "JKL?" + std::string(95, '\0') + "!J" + target + "....";
     EXPECT_TRUE(has_match(matches_of(held), target.size(), 32506));
 }
 
