@@ -1,18 +1,19 @@
 // The match finder. Input is read straight into a 64 KiB window. Every position with three bytes
 // ahead is inserted into a hash chain: hash_first holds the latest position of each three-byte
-// hash, chain_prev links each position to the one inserted before it with the same hash, and
-// chain_skip to the one before that. A search walks a chain from the newest position back, at
-// most chain_limit steps and never farther than MAX_DIST, and rejects most candidates by two bytes
-// at the current best length before comparing forward eight bytes at a time. The walk is bound
-// by the latency of its loads, one candidate after the other; with chain_skip two of them are on
-// the way at once.
+// hash, and chain_prev links each position to the one inserted before it with the same hash. A
+// search walks a chain from the newest position back, at most chain_limit steps and never farther
+// than MAX_DIST, and rejects most candidates by two bytes at the current best length before
+// comparing forward eight bytes at a time.
 //
 // Most candidates of a long chain share only its three bytes with the string searched, and are
 // rejected one by one. Once the search holds a match of 3 bytes or more, it needs only candidates
 // that begin with one byte more, and follows the prefix chains of 4 and 8 bytes instead (see
 // search_prefix_chains): the same candidates in the same order, without the others. The lazy
-// loop's searches take that way; the greedy loop, which leaves positions out of the chains, keeps
-// to the three-byte walk.
+// loop's searches take that way, so the three-byte walk finds only their first match of three
+// bytes; the greedy loop, which leaves positions out of the chains, keeps to the three-byte walk.
+// Each walk is bound by the latency of its loads, one candidate after the other; a prefix chain
+// also links each position to the one two steps down (skip), so that two of them are on the way
+// at once.
 //
 // When the position reaches SLIDE_AT the upper half of the window moves down and every position
 // in the chains moves with it; positions that fall out become 0, which also means "none", so
@@ -53,7 +54,6 @@ void slide_window(MatchFinder& finder) {
     if (!finder.chains_unused) {
         shift(finder.hash_first, HASH_SIZE);
         shift(finder.chain_prev, WINDOW_SIZE);
-        shift(finder.chain_skip, WINDOW_SIZE);
         for (PrefixChain& chain : finder.prefix) {
             shift(chain.first, HASH_SIZE);
             shift(chain.prev, WINDOW_SIZE);
@@ -240,10 +240,8 @@ struct Search {
     uint32_t walk_hash_chain(uint32_t candidate, uint32_t hand_over) {
         const uint16_t scan_start = load2(scan);
         uint16_t scan_end = load2(scan + best - 1); // the bytes at offsets best − 1 and best
-        // The chain in order, the candidate after next loaded a step ahead of its use.
-        uint32_t next = finder.chain_prev[candidate & WINDOW_MASK];
         for (;;) {
-            const uint32_t after_next = finder.chain_skip[candidate & WINDOW_MASK];
+            const uint32_t next = finder.chain_prev[candidate & WINDOW_MASK];
             const uint8_t* match = window + candidate;
             if (load2(match + best - 1) == scan_end && load2(match) == scan_start) {
                 if (measure(candidate)) {
@@ -260,7 +258,6 @@ struct Search {
                 return 0;
             }
             candidate = next;
-            next = after_next;
         }
     }
 };

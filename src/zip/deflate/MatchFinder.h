@@ -15,7 +15,8 @@ inline constexpr uint32_t LONGEST_PREFIX = prefix_length[PREFIX_CHAINS - 1];
 struct PrefixChain {
     uint16_t first[HASH_SIZE];  // per hash value the most recent position (0 = none)
     uint16_t prev[WINDOW_SIZE]; // per position p mod 32768 the one before it with its hash
-    uint16_t skip[WINDOW_SIZE]; // and the one before that
+    uint16_t skip[WINDOW_SIZE]; // and the one before that: a walk follows the chain's even and
+                                // odd positions as two chains, and waits for every other load
 };
 
 // Where the window's input comes from: the compressor's input callback, or a reader in front of
@@ -33,9 +34,6 @@ struct MatchFinder {
     // For an inserted position p, entry p mod 32768 holds the position inserted before it with
     // the same hash (0 = none). It needs no clearing: a search reaches only entries written before.
     uint16_t chain_prev[WINDOW_SIZE];
-    // The same for two steps down the chain: a search follows the chain's even and odd positions
-    // as two independent chains, so that it waits for one load only every other candidate.
-    uint16_t chain_skip[WINDOW_SIZE];
     uint16_t hash_first[HASH_SIZE]; // per hash value the most recently inserted position (0 = none)
     // Per inserted position, how many positions its hash chain held before it (mod 65536): the
     // difference of two positions' ranks is how many steps a walk takes from one to the other.

@@ -27,14 +27,12 @@ inline uint32_t UPDATE_HASH(uint32_t h, uint8_t byte) {
 }
 
 // Inserts the string at pos into its hash chain; returns the previous head of that chain. The
-// entry two steps down, and the rank, are right whenever a search can use them: they are read
-// only when the position in between is within reach (not 0), and the candidate's own entries are
-// overwritten only once the candidate is more than a window back.
+// rank is right whenever a search can use it: it is read only for positions within reach, and
+// the candidate's own entries are overwritten only once the candidate is more than a window back.
 inline uint32_t hash_insert(MatchFinder& finder, uint32_t pos) {
     finder.hash_value = UPDATE_HASH(finder.hash_value, finder.window_buf[pos + 2]);
     const uint32_t candidate = finder.hash_first[finder.hash_value];
     finder.chain_prev[pos & WINDOW_MASK] = static_cast<uint16_t>(candidate);
-    finder.chain_skip[pos & WINDOW_MASK] = finder.chain_prev[candidate & WINDOW_MASK];
     finder.chain_rank[pos & WINDOW_MASK] =
         static_cast<uint16_t>(finder.chain_rank[candidate & WINDOW_MASK] + 1);
     finder.hash_first[finder.hash_value] = static_cast<uint16_t>(pos);
