@@ -1,7 +1,7 @@
 #pragma once
 // The Deflate compressor of the ZIP writer (raw RFC 1951 data, no zlib or gzip wrapper).
 //
-// One CompressorState compresses one stream. The caller makes it (it is big, about 810 KiB: make
+// One CompressorState compresses one stream. The caller makes it (it is big, about 750 KiB: make
 // it on the heap, value-initialised, e.g. std::make_unique<CompressorState>()), fills in context,
 // level and the two callbacks, then calls, in this order:
 //
