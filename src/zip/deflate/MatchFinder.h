@@ -35,8 +35,9 @@ struct MatchFinder {
     // the same hash (0 = none). It needs no clearing: a search reaches only entries written before.
     uint16_t chain_prev[WINDOW_SIZE];
     uint16_t hash_first[HASH_SIZE]; // per hash value the most recently inserted position (0 = none)
-    // Per inserted position, how many positions its hash chain held before it (mod 65536): the
-    // difference of two positions' ranks is how many steps a walk takes from one to the other.
+    // Per inserted position its rank: one more than the rank of the position before it in its
+    // hash chain (mod 65536), so that the difference of two positions' ranks is how many steps a
+    // walk takes from one to the other.
     uint16_t chain_rank[WINDOW_SIZE];
     PrefixChain prefix[PREFIX_CHAINS];
     uint32_t prefix_end;     // the positions below it are in the prefix chains

@@ -74,10 +74,11 @@ inline uint32_t search_chain(CompressorState* state, uint32_t candidate) {
     return search_chain(state->finder, state->check_text, candidate);
 }
 
-// The same search, with the same result, faster: once the best match is as long as a prefix
-// chain's strings, it follows that chain. Needs LONGEST_PREFIX bytes ahead, candidate as the last
-// insertion gave it, and every position before cur_pos inserted into the hash chains (the lazy
-// loop's way); it brings the prefix chains up to cur_pos itself.
+// The same search, with the same result, faster: once the best match is 3 bytes or longer, it
+// follows the chain of the longest prefix that a longer match must begin with. Needs
+// LONGEST_PREFIX bytes ahead, candidate as the last insertion gave it, and every position before
+// cur_pos inserted into the hash chains (the lazy loop's way); it brings the prefix chains up to
+// cur_pos itself.
 uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate);
 
 // The match that the lazy loop takes at cur_pos, whose chain head is candidate: none (a length of
