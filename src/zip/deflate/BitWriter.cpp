@@ -4,7 +4,7 @@
 // than two bytes are free, at byte alignments and before stored data, which the callback takes
 // straight from the window without a copy.
 
-#include "zip/deflate/DeflateInternal.h"
+#include "zip/deflate/BitWriterOps.h"
 
 namespace {
 

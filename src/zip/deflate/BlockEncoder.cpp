@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "zip/deflate/DeflateInternal.h"
+#include "zip/deflate/BlockEncoderOps.h"
 
 namespace {
 

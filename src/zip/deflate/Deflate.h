@@ -1,7 +1,7 @@
 #pragma once
 // The Deflate compressor of the ZIP writer (raw RFC 1951 data, no zlib or gzip wrapper).
 //
-// One CompressorState compresses one stream. The caller makes it (it is big, about 430 KiB: make
+// One CompressorState compresses one stream. The caller makes it (it is big, about 750 KiB: make
 // it on the heap, value-initialised, e.g. std::make_unique<CompressorState>()), fills in context,
 // level and the two callbacks, then calls, in this order:
 //
@@ -50,7 +50,7 @@ struct CompressorState {
     ParallelParse* parallel;
 };
 
-static_assert(sizeof(CompressorState) < 600 * 1024, "the state is made once per ZIP entry");
+static_assert(sizeof(CompressorState) < 1024 * 1024, "the state is made once per ZIP entry");
 
 // Sets up the bit writer on the caller's output buffer. capacity must be at least 2;
 // flush_allowed lets the writer hand the buffer over at byte alignments (always true here).

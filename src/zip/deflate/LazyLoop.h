@@ -10,13 +10,9 @@
 //   uint32_t find(CompressorState*, uint32_t candidate): the length of the match at cur_pos, as
 //       find_lazy_match gives it, with match_pos set when it is longer than prev_match_len.
 
-#include "zip/deflate/DeflateInternal.h"
-
-// Emits the block that ends at cur_pos (not the last) and starts the next one there.
-void end_block(CompressorState* state);
-
-// Emits the last block and returns the size of the whole stream.
-uint32_t end_stream(CompressorState* state);
+#include "zip/deflate/BlockEnds.h"
+#include "zip/deflate/LazyStep.h"
+#include "zip/deflate/MatchFinderOps.h"
 
 // The calling thread searches every position itself: the single-threaded compressor.
 struct SearchEveryPosition {

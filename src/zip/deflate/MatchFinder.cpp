@@ -1,35 +1,37 @@
 // The match finder. Input is read straight into a 64 KiB window. Every position with three bytes
 // ahead is inserted into a hash chain: hash_first holds the latest position of each three-byte
-// hash, chain_prev links each position to the one inserted before it with the same hash, and
-// chain_skip to the one before that. A search walks a chain from the newest position back, at
-// most chain_limit steps and never farther than MAX_DIST, and rejects most candidates by two bytes
-// at the current best length before comparing forward eight bytes at a time. The walk is bound
-// by the latency of its loads, one candidate after the other; with chain_skip two of them are on
-// the way at once.
+// hash, and chain_prev links each position to the one inserted before it with the same hash. A
+// search walks a chain from the newest position back, at most chain_limit steps and never farther
+// than MAX_DIST, and rejects most candidates by two bytes at the current best length before
+// comparing forward eight bytes at a time.
 //
-// The lazy loop (levels 4 to 8) holds a match back for one position: when the next position
-// starts a longer match, the held one is dropped for a literal. The greedy loop (levels 1 to 3)
-// takes each match at once. When the position reaches SLIDE_AT the upper half of the window moves
-// down and every position in the chains moves with it; positions that fall out become 0, which
-// also means "none", so position 0 can never be a match source.
+// Most candidates of a long chain share only its three bytes with the string searched, and are
+// rejected one by one. Once the search holds a match of 3 bytes or more, it needs only candidates
+// that begin with one byte more, and follows the prefix chains of 4 and 8 bytes instead (see
+// search_prefix_chains): the same candidates in the same order, without the others. The lazy
+// loop's searches take that way, so the three-byte walk finds only their first match of three
+// bytes; the greedy loop, which leaves positions out of the chains, keeps to the three-byte walk.
+// Each walk is bound by the latency of its loads, one candidate after the other; a prefix chain
+// also links each position to the one two steps down (skip), so that two of them are on the way
+// at once.
+//
+// When the position reaches SLIDE_AT the upper half of the window moves down and every position
+// in the chains moves with it; positions that fall out become 0, which also means "none", so
+// position 0 can never be a match source.
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <iterator>
 
-#include "zip/deflate/LazyLoop.h"
-#include "zip/deflate/ParallelParse.h"
+#include "zip/deflate/MatchFinderOps.h"
 
 namespace {
 
 // Reads up to size bytes at buffer; the end of the input (0, -1 or any negative count) sets
 // input_ended. A count above size, which a correct callback never returns, is taken as size.
-void read_more(CompressorState* state, uint8_t* buffer, uint32_t size) {
-    MatchFinder& finder = state->finder;
-    // With a parallel parse the input may have been read ahead already.
-    const int32_t n = state->parallel != nullptr ? parallel_read(state, buffer, size)
-                                                 : state->read_input(state->context, buffer, size);
+void read_more(MatchFinder& finder, uint8_t* buffer, uint32_t size) {
+    const int32_t n = finder.input.read(finder.input.context, buffer, size);
     if (n <= 0) {
         finder.input_ended = true;
     } else {
@@ -52,7 +54,12 @@ void slide_window(MatchFinder& finder) {
     if (!finder.chains_unused) {
         shift(finder.hash_first, HASH_SIZE);
         shift(finder.chain_prev, WINDOW_SIZE);
-        shift(finder.chain_skip, WINDOW_SIZE);
+        for (PrefixChain& chain : finder.prefix) {
+            shift(chain.first, HASH_SIZE);
+            shift(chain.prev, WINDOW_SIZE);
+            shift(chain.skip, WINDOW_SIZE);
+        }
+        finder.prefix_end = finder.prefix_end >= WINDOW_SIZE ? finder.prefix_end - WINDOW_SIZE : 0;
     }
 }
 
@@ -87,27 +94,7 @@ uint32_t common_length(const uint8_t* scan, const uint8_t* match) {
     return MAX_MATCH;
 }
 
-// The block's input while it is still in the window.
-uint8_t* block_input(MatchFinder& finder) {
-    return finder.block_origin >= 0 ? finder.window_buf + finder.block_origin : nullptr;
-}
-
-uint32_t block_length(const MatchFinder& finder) {
-    return static_cast<uint32_t>(static_cast<int64_t>(finder.cur_pos) - finder.block_origin);
-}
-
 } // namespace
-
-void end_block(CompressorState* state) {
-    MatchFinder& finder = state->finder;
-    emit_block(state, block_input(finder), block_length(finder), false);
-    finder.block_origin = static_cast<int32_t>(finder.cur_pos);
-}
-
-uint32_t end_stream(CompressorState* state) {
-    MatchFinder& finder = state->finder;
-    return emit_block(state, block_input(finder), block_length(finder), true);
-}
 
 void match_init(CompressorState* state, int32_t level, uint16_t* flags) {
     MatchFinder& finder = state->finder;
@@ -117,6 +104,7 @@ void match_init(CompressorState* state, int32_t level, uint16_t* flags) {
     finder.slide_enabled = true;
     finder.chains_unused = false;
     std::fill(std::begin(finder.hash_first), std::end(finder.hash_first), 0);
+    clear_prefix_chains(finder, 0);
 
     set_limits(finder, level_row(level));
 
@@ -133,7 +121,8 @@ void match_init(CompressorState* state, int32_t level, uint16_t* flags) {
     finder.block_origin = 0;
     finder.input_ended = false;
     finder.bytes_ahead = 0;
-    read_more(state, finder.window_buf, WINDOW_BUF_SIZE);
+    finder.input = {state->read_input, state->context};
+    read_more(finder, finder.window_buf, WINDOW_BUF_SIZE);
     if (finder.input_ended) {
         return;
     }
@@ -158,108 +147,190 @@ void refill_window(CompressorState* state) {
             return;
         }
         deflate_check(state, free >= 2, "more < 2");
-        read_more(state, finder.window_buf + finder.cur_pos + finder.bytes_ahead, free);
+        read_more(finder, finder.window_buf + finder.cur_pos + finder.bytes_ahead, free);
     } while (finder.bytes_ahead < MIN_LOOKAHEAD && !finder.input_ended);
 }
 
-uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
-    uint32_t steps = finder.chain_limit;
-    if (finder.prev_match_len >= finder.good_limit) {
-        steps >>= 2;
-    }
-    uint32_t best = finder.prev_match_len;
-    const uint32_t lowest = finder.cur_pos > MAX_DIST ? finder.cur_pos - MAX_DIST : 0;
-    deflate_check(check_text, finder.cur_pos <= finder.window_limit - MIN_LOOKAHEAD,
-                  "insufficient lookahead");
+namespace {
 
-    const uint8_t* window = finder.window_buf;
-    const uint8_t* scan = window + finder.cur_pos;
-    const uint16_t scan_start = load2(scan);
-    uint16_t scan_end = load2(scan + best - 1); // the bytes at offsets best − 1 and best
-    // The chain in order, the candidate after next loaded a step ahead of its use.
-    uint32_t next = finder.chain_prev[candidate & WINDOW_MASK];
-    for (;;) {
+uint32_t load4(const uint8_t* bytes) {
+    uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Multiplicative hashes of a position's first 4 and 8 bytes, HASH_BITS wide.
+uint32_t prefix_hash(uint32_t chain, const uint8_t* bytes) {
+    static_assert(PREFIX_CHAINS == 2 && prefix_length[0] == 4 && prefix_length[1] == 8);
+    if (chain == 0) {
+        return (load4(bytes) * 0x9E3779B1u) >> (32 - HASH_BITS);
+    }
+    return static_cast<uint32_t>((load8(bytes) * 0x9E3779B97F4A7C15ull) >> (64 - HASH_BITS));
+}
+
+// The longest prefix chain whose strings every match longer than best begins with; best is at
+// least prefix_length[0] − 1.
+uint32_t chain_for(uint32_t best) {
+    uint32_t chain = 0;
+    while (chain + 1 < PREFIX_CHAINS && prefix_length[chain + 1] <= best + 1) {
+        ++chain;
+    }
+    return chain;
+}
+
+// Inserts the positions from prefix_end up to cur_pos into the prefix chains. They are inserted
+// only now, when a search needs them, because only now are their bytes surely in the window.
+// Positions a window back or more cannot be reached and are left out.
+void update_prefix_chains(MatchFinder& finder) {
+    uint32_t pos = finder.prefix_end;
+    if (finder.cur_pos > WINDOW_SIZE) {
+        pos = std::max(pos, finder.cur_pos - WINDOW_SIZE);
+    }
+    for (; pos < finder.cur_pos; ++pos) {
+        for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
+            PrefixChain& chain = finder.prefix[c];
+            const uint32_t hash = prefix_hash(c, finder.window_buf + pos);
+            const uint32_t before = chain.first[hash];
+            chain.prev[pos & WINDOW_MASK] = static_cast<uint16_t>(before);
+            chain.skip[pos & WINDOW_MASK] = chain.prev[before & WINDOW_MASK];
+            chain.first[hash] = static_cast<uint16_t>(pos);
+        }
+    }
+    finder.prefix_end = finder.cur_pos;
+}
+
+// One search: the string at cur_pos, the longest match found so far, and the walk's limits.
+struct Search {
+    MatchFinder& finder;
+    const char*& check_text;
+    const uint8_t* window;
+    const uint8_t* scan; // the string at cur_pos
+    uint32_t best;       // the longest match so far; a candidate must be longer
+    uint32_t steps;      // candidates of the three-byte chain that the walk may visit
+    uint32_t lowest;     // candidates at or below it are too far back
+
+    Search(MatchFinder& f, const char*& text)
+        : finder(f), check_text(text), window(f.window_buf), scan(f.window_buf + f.cur_pos),
+          best(f.prev_match_len), steps(f.chain_limit),
+          lowest(f.cur_pos > MAX_DIST ? f.cur_pos - MAX_DIST : 0) {
+        if (f.prev_match_len >= f.good_limit) {
+            steps >>= 2;
+        }
+        deflate_check(check_text, f.cur_pos <= f.window_limit - MIN_LOOKAHEAD,
+                      "insufficient lookahead");
+    }
+
+    // Measures the candidate, whose first three bytes equal the string's, and takes it when it is
+    // longer than the best. True when the search is over: the match is long enough.
+    bool measure(uint32_t candidate) {
         deflate_check(check_text, candidate < finder.cur_pos, "no future");
-        const uint32_t after_next = finder.chain_skip[candidate & WINDOW_MASK];
-        const uint8_t* match = window + candidate;
-        if (load2(match + best - 1) == scan_end && load2(match) == scan_start) {
-            const uint32_t len = common_length(scan, match);
-            deflate_check(check_text, finder.cur_pos + len <= finder.window_limit - 1, "wild scan");
-            if (len > best) {
-                finder.match_pos = candidate;
-                best = len;
-                if (len >= finder.nice_limit) {
-                    break;
+        const uint32_t len = common_length(scan, window + candidate);
+        deflate_check(check_text, finder.cur_pos + len <= finder.window_limit - 1, "wild scan");
+        if (len <= best) {
+            return false;
+        }
+        finder.match_pos = candidate;
+        best = len;
+        return len >= finder.nice_limit;
+    }
+
+    // Walks the three-byte chain from candidate, at most `steps` candidates and none farther
+    // than lowest. Returns the candidate at which the best match reached hand_over bytes (the
+    // search goes on in a prefix chain), or 0 when the search is over.
+    uint32_t walk_hash_chain(uint32_t candidate, uint32_t hand_over) {
+        const uint16_t scan_start = load2(scan);
+        uint16_t scan_end = load2(scan + best - 1); // the bytes at offsets best − 1 and best
+        for (;;) {
+            const uint32_t next = finder.chain_prev[candidate & WINDOW_MASK];
+            const uint8_t* match = window + candidate;
+            if (load2(match + best - 1) == scan_end && load2(match) == scan_start) {
+                if (measure(candidate)) {
+                    return 0;
+                }
+                if (best >= hand_over) {
+                    return candidate;
                 }
                 scan_end = load2(scan + best - 1);
-            }
-        }
-        if (next <= lowest || --steps == 0) {
-            break;
-        }
-        candidate = next;
-        next = after_next;
-    }
-    return best;
-}
-
-uint32_t compress_lazy(CompressorState* state) {
-    if (state->level >= 1 && state->level <= 3) {
-        return compress_greedy(state);
-    }
-    if (state->parallel != nullptr) {
-        return compress_parallel(state);
-    }
-    SearchEveryPosition matches;
-    return lazy_loop(state, matches);
-}
-
-uint32_t compress_greedy(CompressorState* state) {
-    MatchFinder& finder = state->finder;
-    finder.prev_match_len = MIN_MATCH - 1;
-    uint32_t candidate = 0;
-    uint32_t match_len = 0;
-
-    while (finder.bytes_ahead != 0) {
-        if (finder.bytes_ahead >= MIN_MATCH) {
-            candidate = hash_insert(state, finder.cur_pos);
-        }
-        if (candidate != 0 && finder.cur_pos - candidate <= MAX_DIST) {
-            finder.nice_limit = std::min(finder.nice_limit, finder.bytes_ahead);
-            match_len = std::min(search_chain(state, candidate), finder.bytes_ahead);
-        }
-
-        bool emit;
-        if (match_len >= MIN_MATCH) {
-            emit = ct_tally(state, finder.cur_pos - finder.match_pos, match_len - MIN_MATCH);
-            finder.bytes_ahead -= match_len;
-            if (match_len <= finder.lazy_limit && finder.bytes_ahead >= MIN_MATCH) {
-                // Short matches have their inner positions inserted.
-                for (uint32_t n = match_len - 1; n != 0; --n) {
-                    ++finder.cur_pos;
-                    hash_insert(state, finder.cur_pos);
-                }
-                ++finder.cur_pos;
             } else {
-                // Long ones are skipped, and the hash starts afresh behind them.
-                finder.cur_pos += match_len;
-                finder.hash_value = finder.window_buf[finder.cur_pos];
-                finder.hash_value =
-                    UPDATE_HASH(finder.hash_value, finder.window_buf[finder.cur_pos + 1]);
+                deflate_check(check_text, candidate < finder.cur_pos, "no future");
             }
-            match_len = 0;
-        } else {
-            emit = ct_tally(state, 0, finder.window_buf[finder.cur_pos]);
-            --finder.bytes_ahead;
-            ++finder.cur_pos;
-        }
-        if (emit) {
-            end_block(state);
-        }
-
-        if (finder.bytes_ahead < MIN_LOOKAHEAD) {
-            refill_window(state);
+            if (next <= lowest || --steps == 0) {
+                return 0;
+            }
+            candidate = next;
         }
     }
-    return end_stream(state);
+};
+
+} // namespace
+
+uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
+    Search search(finder, check_text);
+    search.walk_hash_chain(candidate, UINT32_MAX);
+    return search.best;
+}
+
+// Every candidate that can beat a match of best bytes begins with best + 1 bytes of the string,
+// so it is in the prefix chain of the longest prefix that best + 1 covers, and each prefix chain
+// lists such candidates in the order of the three-byte chain. The walk skips the others; the ranks
+// tell it where the three-byte walk would have run out of steps. When the best match grows into a
+// longer prefix, the walk starts that prefix's chain from its head: its members before the one
+// just taken would have been taken already, had they been longer. A prefix chain also holds
+// strings that merely hash alike: they fail the comparison of the first four bytes, and only
+// strings that pass it have a rank on our three-byte chain.
+uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
+    update_prefix_chains(finder);
+    Search search(finder, check_text);
+    // The candidate of rank last_rank is the last that the three-byte walk visits; with no steps
+    // at all it would never stop, and last_rank wraps round to the largest value.
+    const uint32_t last_rank = search.steps - 1;
+    const uint32_t head_rank = finder.chain_rank[candidate & WINDOW_MASK];
+    const auto beyond_steps = [&](uint32_t member) {
+        return ((head_rank - finder.chain_rank[member & WINDOW_MASK]) & 0xFFFF) > last_rank;
+    };
+    // Only the chain's head may lie at lowest itself (a distance of exactly MAX_DIST).
+    const uint32_t floor = candidate == search.lowest ? search.lowest - 1 : search.lowest;
+
+    if (search.best < prefix_length[0] - 1 &&
+        search.walk_hash_chain(candidate, prefix_length[0] - 1) == 0) {
+        return search.best;
+    }
+    // Rejects most members by four bytes ending at offset best, and by the first four.
+    const uint32_t scan_start = load4(search.scan);
+    // Now and then a member that only fails at offset best is checked against the steps too, so
+    // that a long chain ends where the three-byte walk does.
+    constexpr uint32_t CHECK_STEPS_EVERY = 16;
+    uint32_t visits = 0;
+    for (;;) {
+        const uint32_t chain = chain_for(search.best);
+        const PrefixChain& links = finder.prefix[chain];
+        uint32_t member = links.first[prefix_hash(chain, search.scan)];
+        if (member <= floor) {
+            return search.best;
+        }
+        uint32_t scan_end = load4(search.scan + search.best - 3);
+        uint32_t next = links.prev[member & WINDOW_MASK];
+        for (;;) {
+            const uint32_t after_next = links.skip[member & WINDOW_MASK];
+            const uint8_t* match = search.window + member;
+            if (load4(match + search.best - 3) == scan_end && load4(match) == scan_start)
+                [[unlikely]] {
+                if (beyond_steps(member) || search.measure(member)) {
+                    return search.best;
+                }
+                if (chain_for(search.best) != chain) {
+                    break; // a longer prefix's chain from its head
+                }
+                scan_end = load4(search.scan + search.best - 3);
+            } else if (++visits % CHECK_STEPS_EVERY == 0 && load4(match) == scan_start &&
+                       beyond_steps(member)) [[unlikely]] {
+                return search.best;
+            }
+            if (next <= floor) {
+                return search.best;
+            }
+            member = next;
+            next = after_next;
+        }
+    }
 }

@@ -5,6 +5,27 @@
 
 #include "zip/deflate/DeflateConstants.h"
 
+// The prefix chains: for each length, the positions whose first `length` bytes hash alike. A
+// search that holds a match one byte shorter follows them instead of the three-byte chain: only
+// their members can beat it, and most members of the three-byte chain are not among them.
+inline constexpr uint32_t PREFIX_CHAINS = 2;
+inline constexpr uint32_t prefix_length[PREFIX_CHAINS] = {4, 8};
+inline constexpr uint32_t LONGEST_PREFIX = prefix_length[PREFIX_CHAINS - 1];
+
+struct PrefixChain {
+    uint16_t first[HASH_SIZE];  // per hash value the most recent position (0 = none)
+    uint16_t prev[WINDOW_SIZE]; // per position p mod 32768 the one before it with its hash
+    uint16_t skip[WINDOW_SIZE]; // and the one before that: a walk follows the chain's even and
+                                // odd positions as two chains, and waits for every other load
+};
+
+// Where the window's input comes from: the compressor's input callback, or a reader in front of
+// it (the parallel parse's read-ahead). read answers as the input callback does.
+struct WindowInput {
+    int32_t (*read)(void* context, uint8_t* buffer, uint32_t size);
+    void* context;
+};
+
 struct MatchFinder {
     uint8_t window_buf[WINDOW_BUF_SIZE]; // input, read into it directly
     // Positions are below WINDOW_BUF_SIZE, so 16 bits hold them; half-size tables keep more of the
@@ -13,11 +34,14 @@ struct MatchFinder {
     // For an inserted position p, entry p mod 32768 holds the position inserted before it with
     // the same hash (0 = none). It needs no clearing: a search reaches only entries written before.
     uint16_t chain_prev[WINDOW_SIZE];
-    // The same for two steps down the chain: a search follows the chain's even and odd positions
-    // as two independent chains, so that it waits for one load only every other candidate.
-    uint16_t chain_skip[WINDOW_SIZE];
     uint16_t hash_first[HASH_SIZE]; // per hash value the most recently inserted position (0 = none)
-    uint32_t window_limit;          // WINDOW_BUF_SIZE
+    // Per inserted position its rank: one more than the rank of the position before it in its
+    // hash chain (mod 65536), so that the difference of two positions' ranks is how many steps a
+    // walk takes from one to the other.
+    uint16_t chain_rank[WINDOW_SIZE];
+    PrefixChain prefix[PREFIX_CHAINS];
+    uint32_t prefix_end;     // the positions below it are in the prefix chains
+    uint32_t window_limit;   // WINDOW_BUF_SIZE
     int32_t block_origin;    // where the current block's input starts; negative once slid past it
     bool slide_enabled;      // true
     uint32_t hash_value;     // hash of the three bytes at the next insertion position
@@ -31,4 +55,5 @@ struct MatchFinder {
     uint32_t good_limit;
     uint32_t nice_limit;
     bool chains_unused; // the hash chains are not kept up to date: a slide leaves them alone
+    WindowInput input;  // match_init sets the input callback
 };

@@ -60,7 +60,8 @@ private:
             drop_parses_before(position);
         }
         for (;;) {
-            meet(state, position, pending, match_len, distance, false);
+            meet(state, position, pending, match_len, distance,
+                 !following_ && parse_.options_.wait_while_searching);
             if (!following_) {
                 return true;
             }

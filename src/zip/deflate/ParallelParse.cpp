@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "zip/deflate/DeflateInternal.h"
+#include "zip/deflate/MatchFinderOps.h"
 #include "zip/deflate/ParseRecords.h"
 
 std::unique_ptr<ParallelParse> ParallelParse::create(const ParallelOptions& options) {
@@ -84,11 +84,6 @@ size_t ParallelParse::memory_size() const {
            size_t{ring_chunks_} * CHUNK + workers_.size() * (sizeof(Worker) + sizeof(MatchFinder));
 }
 
-void ParallelParse::notify() {
-    { std::lock_guard guard(lock_); }
-    changed_.notify_all();
-}
-
 // --- Input -------------------------------------------------------------------------------------
 
 // The oldest input byte still needed: by the calling thread's window, a worker, or the next
@@ -149,18 +144,18 @@ void ParallelParse::stage(CompressorState* state) {
 }
 
 int32_t ParallelParse::read(CompressorState* state, uint8_t* buffer, uint32_t size) {
-    if (staging_started_ && window_end_ == staged_end_.load(std::memory_order_relaxed) &&
+    if (window_end_ == staged_end_.load(std::memory_order_relaxed) &&
         !staging_final_.load(std::memory_order_relaxed)) {
         wait_staging(state, [&] {
             return staging_final_.load(std::memory_order_relaxed) ||
                    staged_end_.load(std::memory_order_relaxed) > window_end_;
         });
     }
-    if (!staging_started_ || window_end_ >= staged_end_.load(std::memory_order_relaxed)) {
+    if (window_end_ >= staged_end_.load(std::memory_order_relaxed)) {
         if (input_ended_) {
             return 0;
         }
-        // Not read ahead: the first read, or those after a shorter answer ended the staging.
+        // Not read ahead: the reads after a shorter answer ended the staging.
         const int32_t n = state->read_input(state->context, buffer, size);
         if (n > 0) {
             window_end_ += std::min(static_cast<uint32_t>(n), size);
@@ -178,20 +173,23 @@ int32_t ParallelParse::read(CompressorState* state, uint8_t* buffer, uint32_t si
     return static_cast<int32_t>(n);
 }
 
-int32_t parallel_read(CompressorState* state, uint8_t* buffer, uint32_t size) {
-    return state->parallel->read(state, buffer, size);
+int32_t ParallelParse::read_for_window(void* context, uint8_t* buffer, uint32_t size) {
+    auto* parse = static_cast<ParallelParse*>(context);
+    return parse->read(parse->state_, buffer, size);
 }
 
 bool ParallelParse::begin(CompressorState* state) {
-    const MatchFinder& finder = state->finder;
-    // Only a window filled by one whole first read: then every later read asks for one chunk.
-    if (finder.input_ended || finder.cur_pos != 0 || finder.bytes_ahead != WINDOW_BUF_SIZE ||
-        window_end_ != WINDOW_BUF_SIZE) {
+    MatchFinder& finder = state->finder;
+    // Only a window filled whole by the first reads: then every later read asks for one chunk.
+    if (finder.input_ended || finder.cur_pos != 0 || finder.bytes_ahead != WINDOW_BUF_SIZE) {
         return false;
     }
+    // From here on the window reads through the ring, whatever loop fills it.
+    state_ = state;
+    finder.input = {read_for_window, this};
     std::memcpy(ring_.get(), finder.window_buf, WINDOW_BUF_SIZE);
+    window_end_ = WINDOW_BUF_SIZE;
     staged_end_.store(WINDOW_BUF_SIZE, std::memory_order_release);
-    staging_started_ = true;
     stage(state);
     if (staged_end_.load(std::memory_order_relaxed) < options_.min_input) {
         return false; // short input: the staged answers serve the single-threaded loop

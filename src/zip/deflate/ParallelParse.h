@@ -36,6 +36,10 @@ struct ParallelOptions {
     uint32_t overlap = 4 * 1024;         // how far a parse goes on into the next segment
     uint32_t min_input = 3 * 256 * 1024; // shorter input is compressed by the single-threaded loop
     uint32_t record_capacity = 0;        // record bytes per segment; 0: one per input byte
+    // While the calling thread searches itself, it waits at each position for the next segment's
+    // parse to get there, instead of going on ahead of the workers. Slower, but where the parses
+    // meet then depends on the input alone, not on how the threads are scheduled (for tests).
+    bool wait_while_searching = false;
 };
 
 class ParallelParse {
@@ -70,7 +74,6 @@ public:
 
 private:
     friend uint32_t compress_parallel(CompressorState* state);
-    friend int32_t parallel_read(CompressorState* state, uint8_t* buffer, uint32_t size);
     friend class ParallelCommit;
 
     struct Slot {
@@ -98,7 +101,9 @@ private:
     uint8_t* ring_chunk(uint64_t offset) const {
         return ring_.get() + (offset / CHUNK % ring_chunks_) * CHUNK;
     }
+    // The window's input once begin() has put the ring in front of the input callback.
     int32_t read(CompressorState* state, uint8_t* buffer, uint32_t size);
+    static int32_t read_for_window(void* context, uint8_t* buffer, uint32_t size);
     // Waits until ready() holds, reading ahead meanwhile whenever the ring has room (a worker may
     // be waiting for input). ready() is called under lock_.
     template <class Ready>
@@ -137,7 +142,12 @@ private:
     uint32_t copy_input(std::stop_token stop, Worker& worker, const Slot& slot, uint64_t from,
                         uint8_t* to, uint32_t size);
     void publish(Slot& slot, uint32_t bytes);
-    void notify();
+    // Wakes every thread that waits for a change; taking the lock first orders the change
+    // before a waiter's look at it.
+    void notify() {
+        { std::lock_guard guard(lock_); }
+        changed_.notify_all();
+    }
 
     ParallelOptions options_;
     uint32_t record_capacity_;
@@ -150,9 +160,9 @@ private:
     uint32_t ring_chunks_;
     std::atomic<uint64_t> staged_end_{0};    // input bytes in the ring so far
     std::atomic<bool> staging_final_{false}; // no more will be staged
-    bool staging_started_ = false;           // reads go through the ring
     bool input_ended_ = false;               // the input callback has reported the end
     uint64_t window_end_ = 0;                // input bytes handed to the caller's window
+    CompressorState* state_ = nullptr;       // the stream whose window reads through the ring
 
     // The search limits of the stream's level, for the workers.
     LevelRow limits_{};
@@ -173,6 +183,3 @@ private:
 // The lazy loop of compress_lazy with the workers of state->parallel; runs the single-threaded
 // loop when the input is short or not read in whole 32 KiB pieces.
 uint32_t compress_parallel(CompressorState* state);
-
-// The input callback as the window sees it: answers read ahead first, in order.
-int32_t parallel_read(CompressorState* state, uint8_t* buffer, uint32_t size);

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "zip/deflate/DeflateInternal.h"
+#include "zip/deflate/LazyStep.h"
 
 struct ParseRecord {
     uint32_t length;   // MIN_MATCH − 1 when no longer match was found

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zip/deflate/LazyStep.h"
+#include "zip/deflate/MatchFinderOps.h"
 #include "zip/deflate/ParallelParse.h"
 #include "zip/deflate/ParseRecords.h"
 

@@ -8,7 +8,7 @@
 #include "DeflateRun.h"
 #include "StreamAnalyzer.h"
 #include "TestInputs.h"
-#include "zip/deflate/DeflateInternal.h"
+#include "zip/deflate/BlockEncoderOps.h"
 
 namespace deflatetest {
 namespace {

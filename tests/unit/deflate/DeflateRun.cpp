@@ -33,6 +33,10 @@ int32_t read_input(void* context, uint8_t* buffer, uint32_t size) {
     if (c->options->max_read != 0) {
         n = std::min<size_t>(n, c->options->max_read);
     }
+    const std::vector<uint32_t>& sizes = c->options->read_sizes;
+    if (!sizes.empty()) {
+        n = std::min<size_t>(n, sizes[c->calls % sizes.size()]);
+    }
     if (++c->calls == c->options->short_call) {
         n /= 2;
     }

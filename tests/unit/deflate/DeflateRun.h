@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zip/deflate/ParallelParse.h"
 
@@ -14,6 +15,8 @@ namespace deflatetest {
 struct DeflateOptions {
     int32_t level = 8;
     uint32_t max_read = 0; // the input callback delivers at most this many bytes (0: all asked)
+    // and, when given, at most these in turn, one per call (each at least 1)
+    std::vector<uint32_t> read_sizes;
     uint32_t out_capacity = 16384; // the bit writer's buffer
     // The output callback refuses (leaves the bytes pending) once this many bytes were written.
     uint32_t refuse_after = std::numeric_limits<uint32_t>::max();

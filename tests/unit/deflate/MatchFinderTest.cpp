@@ -99,6 +99,15 @@ TEST(MatchFinder, UsesDistance32506OnlyFromTheChainHead) {
     const auto matches = matches_of(shadowed);
     EXPECT_FALSE(has_distance(matches, 32506));
     EXPECT_TRUE(has_distance(matches, 100));
+
+    // The same head, found by a search that starts with a match in hand: "JKL" 100 bytes back
+    // matches at the position before, so the search at the target holds three bytes already and
+    // must still find all ten, not only the rest of them one match later. (Zeros as filler: no
+    // three bytes of it hash like the target's, which must head its chain.)
+    const std::string zeros(32506 - 1 - 100 - target.size(), '\0');
+    const std::string held =
+        "...." + target + zeros + "JKL?" + std::string(95, '\0') + "!J" + target + "....";
+    EXPECT_TRUE(has_match(matches_of(held), target.size(), 32506));
 }
 
 TEST(MatchFinder, NoMatchReachesPastTheEndOfTheInput) {

@@ -153,7 +153,9 @@ TEST(ParallelParse, GivesTheSameBytesHoweverTheReadsAreAnswered) {
 // The calling thread searches itself where a parse ends before the next one is met: with no
 // overlap between segments, with record buffers too small for a whole segment, and with many
 // tiny segments. (Text whose parses never meet is searched from the first segment's end on, and
-// in random bytes, without matches, a parse falls into step one byte after its start.)
+// in random bytes, without matches, a parse falls into step one byte after its start.) While it
+// searches it waits for the workers, so that it meets their parses where the input lets it, and
+// not only where a worker happens to be ahead: the counts below do not depend on scheduling.
 TEST(ParallelParse, SearchesItselfWhereTheParsesDoNotMeet) {
     struct Setup {
         const char* name;
@@ -177,10 +179,12 @@ TEST(ParallelParse, SearchesItselfWhereTheParsesDoNotMeet) {
             options.parallel->segment_size = setup.segment_size;
             options.parallel->overlap = setup.overlap;
             options.parallel->record_capacity = setup.record_capacity;
+            options.parallel->wait_while_searching = true;
             const std::string label = std::string(input.name) + ", " + setup.name;
             const DeflateRun run = expect_same_as_single_threaded(input.bytes, options, label);
             EXPECT_TRUE(run.parallel.engaged) << label;
-            // Once at the end of the input, where no parse goes; and once more at least.
+            // Once at the end of the input, where no parse goes; and at least once before it,
+            // from where the calling thread went on to meet a parse again.
             EXPECT_GE(run.parallel.searches, 2u) << label;
         }
     }
