@@ -114,7 +114,6 @@ bool TForm1::UploadFile(const Text& archivePath, Text& remoteName) {
         return false;
     }
     Delivery = {platform::fileNamePart(archivePath), 1, ReadSettingInt("DocasnyNazev", 1) != 0};
-    remoteName = Delivery.StoredName();
     WriteLog("Upload ", true);
     const auto failed = [this](const Text& why) {
         WriteLog(cz("Chyba při uploadu."), true);

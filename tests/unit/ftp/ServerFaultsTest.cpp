@@ -141,17 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Transfer type -----------------------------------------------------------------------------
 
-struct TypeCase {
+// A command of the client against a server that answers its commands with `replies` in turn.
+struct RepliesCase {
     const char* name;
-    std::vector<std::string> replies; // to TYPE L 8, and to TYPE I when it follows
-    std::vector<std::string> commands;
-    const char* error;
+    std::vector<std::string> replies;
+    std::vector<std::string> commands; // what the client sends, log-in and QUIT left out
+    const char* error;                 // "" for success
 };
 
-class TransferType : public testing::TestWithParam<TypeCase> {};
-
-TEST_P(TransferType, FallsBackToImageOnlyWhenLocal8IsNotKnown) {
-    const TypeCase& c = GetParam();
+// Runs `operation` on a logged-in client against such a server and checks the case.
+void expectOutcome(const RepliesCase& c, const std::function<void(ftp::TNMFTP&)>& operation) {
     peers::ScriptedServer server("127.0.0.1", [&](ScriptedSession& session) {
         session.logIn();
         for (const std::string& reply : c.replies) {
@@ -162,7 +161,8 @@ TEST_P(TransferType, FallsBackToImageOnlyWhenLocal8IsNotKnown) {
     });
     auto client = ftptest::makeClient(server.hostWithPort(), "jan", "heslo");
     client->Connect();
-    EXPECT_EQ(ftptest::errorOf([&] { client->Mode(ftp::MODE_BYTE); }), cz(c.error));
+    EXPECT_EQ(ftptest::errorOf([&] { operation(*client); }), cz(c.error));
+    EXPECT_TRUE(client->Connected());
     client->Disconnect();
     std::vector<std::string> commands = server.commands();
     commands.erase(commands.begin(), commands.begin() + 2); // USER, PASS
@@ -170,26 +170,31 @@ TEST_P(TransferType, FallsBackToImageOnlyWhenLocal8IsNotKnown) {
     EXPECT_EQ(commands, c.commands);
 }
 
+class TransferType : public testing::TestWithParam<RepliesCase> {};
+
+TEST_P(TransferType, FallsBackToImageOnlyWhenLocal8IsNotKnown) {
+    expectOutcome(GetParam(), [](ftp::TNMFTP& client) { client.Mode(ftp::MODE_BYTE); });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scripted, TransferType,
-    testing::Values(TypeCase{"accepted", {"200 Binary."}, {"TYPE L 8"}, ""},
-                    TypeCase{"unknownCommand",
-                             {"500 Unrecognised TYPE command.", "200 Ok."},
-                             {"TYPE L 8", "TYPE I"},
-                             ""},
-                    TypeCase{"badArgument", {"501 Syntax.", "200 Ok."}, {"TYPE L 8", "TYPE I"}, ""},
-                    TypeCase{"notImplemented",
-                             {"504 Unsupported type.", "200 Ok."},
-                             {"TYPE L 8", "TYPE I"},
-                             ""},
-                    TypeCase{"bothRefused",
-                             {"504 No L.", "504 No I either."},
-                             {"TYPE L 8", "TYPE I"},
-                             "Server odmítl binární režim přenosu: 504 No I either."},
-                    TypeCase{"otherFailureIsNotRetried",
-                             {"530 Not logged in."},
-                             {"TYPE L 8"},
-                             "Server odmítl binární režim přenosu: 530 Not logged in."}),
+    testing::Values(
+        RepliesCase{"accepted", {"200 Binary."}, {"TYPE L 8"}, ""},
+        RepliesCase{"unknownCommand",
+                    {"500 Unrecognised TYPE command.", "200 Ok."},
+                    {"TYPE L 8", "TYPE I"},
+                    ""},
+        RepliesCase{"badArgument", {"501 Syntax.", "200 Ok."}, {"TYPE L 8", "TYPE I"}, ""},
+        RepliesCase{
+            "notImplemented", {"504 Unsupported type.", "200 Ok."}, {"TYPE L 8", "TYPE I"}, ""},
+        RepliesCase{"bothRefused",
+                    {"504 No L.", "504 No I either."},
+                    {"TYPE L 8", "TYPE I"},
+                    "Server odmítl binární režim přenosu: 504 No I either."},
+        RepliesCase{"otherFailureIsNotRetried",
+                    {"530 Not logged in."},
+                    {"TYPE L 8"},
+                    "Server odmítl binární režim přenosu: 530 Not logged in."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Uploads -----------------------------------------------------------------------------------
@@ -498,59 +503,36 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"502 Not implemented.", std::nullopt, std::nullopt},
                     SizeCase{"421 Closing.", std::nullopt, std::nullopt}));
 
-struct ChangeCase {
-    const char* name;
-    std::vector<std::string> replies; // to the commands in turn
-    std::vector<std::string> commands;
-    const char* error;
-};
-
-class RenameReplies : public testing::TestWithParam<ChangeCase> {};
+class RenameReplies : public testing::TestWithParam<RepliesCase> {};
 
 TEST_P(RenameReplies, SucceedOnlyOn350ThenA2xx) {
-    const ChangeCase& c = GetParam();
-    peers::ScriptedServer server("127.0.0.1", [&](ScriptedSession& s) {
-        s.logIn();
-        for (const std::string& reply : c.replies) {
-            s.command();
-            s.reply(reply);
-        }
-        s.serveRest();
-    });
-    auto client = ftptest::makeClient(server.hostWithPort(), "jan", "heslo");
-    client->Connect();
-    EXPECT_EQ(ftptest::errorOf([&] { client->Rename("a.gpg.part", "a.gpg"); }), cz(c.error));
-    EXPECT_TRUE(client->Connected());
-    client->Disconnect();
-    const std::vector<std::string> commands = server.commands();
-    EXPECT_EQ(std::vector<std::string>(commands.begin() + 2, commands.end() - 1), c.commands);
+    expectOutcome(GetParam(), [](ftp::TNMFTP& client) { client.Rename("a.gpg.part", "a.gpg"); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scripted, RenameReplies,
-    testing::Values(ChangeCase{"renamed",
-                               {"350 Ready.", "250 Renamed."},
-                               {"RNFR a.gpg.part", "RNTO a.gpg"},
-                               ""},
-                    ChangeCase{"sourceRefused",
-                               {"550 No such file."},
-                               {"RNFR a.gpg.part"},
-                               "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 550 No such "
-                               "file."},
-                    ChangeCase{"sourceNotTaken",
-                               {"200 Ok."},
-                               {"RNFR a.gpg.part"},
-                               "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 200 Ok."},
-                    ChangeCase{"renameUnknown",
-                               {"502 RNFR not implemented."},
-                               {"RNFR a.gpg.part"},
-                               "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 502 RNFR not "
-                               "implemented."},
-                    ChangeCase{"targetRefused",
-                               {"350 Ready.", "553 File exists."},
-                               {"RNFR a.gpg.part", "RNTO a.gpg"},
-                               "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 553 File "
-                               "exists."}),
+    testing::Values(
+        RepliesCase{
+            "renamed", {"350 Ready.", "250 Renamed."}, {"RNFR a.gpg.part", "RNTO a.gpg"}, ""},
+        RepliesCase{"sourceRefused",
+                    {"550 No such file."},
+                    {"RNFR a.gpg.part"},
+                    "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 550 No such "
+                    "file."},
+        RepliesCase{"sourceNotTaken",
+                    {"200 Ok."},
+                    {"RNFR a.gpg.part"},
+                    "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 200 Ok."},
+        RepliesCase{"renameUnknown",
+                    {"502 RNFR not implemented."},
+                    {"RNFR a.gpg.part"},
+                    "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 502 RNFR not "
+                    "implemented."},
+        RepliesCase{"targetRefused",
+                    {"350 Ready.", "553 File exists."},
+                    {"RNFR a.gpg.part", "RNTO a.gpg"},
+                    "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 553 File "
+                    "exists."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeleteReplies, SucceedOnlyOnA2xx) {
