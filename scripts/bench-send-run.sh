@@ -4,8 +4,9 @@
 # (pyftpdlib on 127.0.0.1), split by stage: packing, encryption by gpg, the fixed pause, the
 # upload with its verification, and the move of the sources into a dated folder. Then it runs the
 # real program with /auto under /usr/bin/time on the same files and on one small file, for the
-# wall-clock time of the whole program and its peak memory. The real gpg encrypts for the demo
-# key in a GNUPGHOME of its own.
+# wall-clock time of the whole program and its peak memory. Both are done twice: with the
+# temporary name on the server (the default) and with DocasnyNazev=0, which stores under the final
+# name directly. The real gpg encrypts for the demo key in a GNUPGHOME of its own.
 #   scripts/bench-send-run.sh [CORPUS-FOLDER [RUNS]]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,10 +48,13 @@ exit \$status
 WRAPPER
 chmod 755 "$work/program/gpg.exe"
 
-# Settings.ini for the files in $work/program/data (the benchmark writes the list itself).
+# Settings.ini for the files in $work/program/data (the benchmark writes the list itself), with
+# DocasnyNazev=$temporary_name.
+temporary_name=1
 settings() {
     printf '[General]\r\nFTPServer=127.0.0.1:%s\r\nLogin=bench\r\nHeslo=%s\r\nProxy=0\r\n' \
         "$port" "$(printf bench-heslo | base64 -w0)"
+    printf 'DocasnyNazev=%s\r\n' "$temporary_name"
     printf 'UseLog=1\r\nCestaLog=%s\r\nDeleteLog=0\r\n' "$work/program/Log.log"
     printf 'FilesMoveTo=2\r\nFilesMoveToDir=%s/\r\n' "$work/moved"
     printf 'PocetSouboru=%s\r\n[Files]\r\n' "$#"
@@ -60,12 +64,14 @@ settings() {
         i=$((i + 1))
     done
 }
-settings >"$work/program/Settings.ini"
 
 files=("$corpus/text.bin" "$corpus/binary.bin" "$corpus/mixed.bin")
 echo "files: $(du -cb "${files[@]}" | tail -1 | cut -f1) bytes in ${#files[@]} files"
-echo "== the stages, in one process (bench_send_run)"
-TMPDIR="$work/tmp" "$build/bench/bench_send_run" "$work/program" "$runs" "${files[@]}"
+for temporary_name in 1 0; do
+    settings >"$work/program/Settings.ini"
+    echo "== the stages, in one process (bench_send_run), DocasnyNazev=$temporary_name"
+    TMPDIR="$work/tmp" "$build/bench/bench_send_run" "$work/program" "$runs" "${files[@]}"
+done
 
 # The whole program, as a scheduler starts it.
 cp "$build/src/Projekt" "$work/program/Projekt"
@@ -88,6 +94,8 @@ whole_run() { # label file...
         "$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")"
 }
 head -c 1048576 "$corpus/mixed.bin" >"$work/small.bin"
-echo "== the whole program with /auto (/usr/bin/time -v)"
-whole_run "1 file of 1 MiB:" "$work/small.bin"
-whole_run "the ${#files[@]} benchmark files:" "${files[@]}"
+for temporary_name in 1 0; do
+    echo "== the whole program with /auto (/usr/bin/time -v), DocasnyNazev=$temporary_name"
+    whole_run "1 file of 1 MiB:" "$work/small.bin"
+    whole_run "the ${#files[@]} benchmark files:" "${files[@]}"
+done

@@ -14,6 +14,7 @@ packages=(
     python3 python3-pyftpdlib            # the FTP server that tests and the demo run on 127.0.0.1
     vsftpd                               # the second FTP server of the client's tests
     lftp                                 # the real client that proves the tests' FTP proxy
+    ftp-proxy                            # a real proxy of the user@host style for the delivery tests
     gnupg                                # gpg.exe
     unzip 7zip                           # archive readers that judge our archives
 )

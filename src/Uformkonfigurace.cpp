@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include "Umain.h"
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
+#include "ftp/TNMFTP.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/IntegerText.h"
@@ -35,6 +37,8 @@ constexpr int kClientWidth = 545;
 constexpr int kClientHeight = 323;
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
+// The values of KodovaniFTP, in the order of the dialog's list.
+constexpr const char* kEncodings[] = {"Windows-1250", "UTF-8"};
 
 // True when a log at `path` would write over Settings.ini, the program or a file that the main
 // window owning the dialog lists.
@@ -194,16 +198,35 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner)
     // A raised bar between the connection settings and the log and file settings.
     Panel1 = placed(new QFrame(this), {203, 39, 9, 214});
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    LabelKodovaniFTP = makeLabel("Kódování: ", this, 7, 250);
+    ComboBoxKodovaniFTP = placed(new QComboBox(this), {64, 246, 121, 21});
+    for (const char* encoding : kEncodings) {
+        ComboBoxKodovaniFTP->addItem(QString::fromLatin1(encoding));
+    }
+    ComboBoxKodovaniFTP->setToolTip(
+        q("Kódování loginu, hesla a názvů souborů na FTP serveru. UTF-8 používají servery, "
+          "které ukládají hesla a názvy v UTF-8 (většina serverů v Linuxu)."));
+    CheckBoxDocasnyNazev =
+        widenedToCaption(placed(new QCheckBox(q("Dočasný název .part"), this), {7, 283, 130, 17}));
+    CheckBoxDocasnyNazev->setChecked(true);
+    CheckBoxDocasnyNazev->setToolTip(
+        q("Soubor se na server ukládá s příponou .part a konečný název dostane až po kontrole "
+          "velikosti. Vypněte jen pro server, který nedovoluje soubory přejmenovat."));
+    // The empty field shows that a port may follow the name; "server nebo server:port" is wider
+    // than the field in the fallback font, so the tooltip says it in words.
+    EditFTPServer->setPlaceholderText(q("server[:port]"));
+    EditFTPServer->setToolTip(q("server nebo server:port"));
     EnableProxyControls(false);
 
     QWidget* const tabOrder[] = {
-        EditFTPServer,         EditLogin,       EditHeslo,
-        CheckBoxProxy,         EditProxyAdresa, EditProxyPort,
-        EditProxyLogin,        EditProxyHeslo,  EditCestaLog,
-        CheckBoxLog,           ButtonSave,      LMDButton1,
-        LMDButtonDefFTPServer, ButtonBrowseLog, RadioButtonAll,
-        RadioButtonLastOnly,   RadioLeave,      RadioDelete,
-        RadioMoveTo,           ButtonBrowse,    EditCestaAdresare,
+        EditFTPServer,        EditLogin,         EditHeslo,
+        CheckBoxProxy,        EditProxyAdresa,   EditProxyPort,
+        EditProxyLogin,       EditProxyHeslo,    ComboBoxKodovaniFTP,
+        CheckBoxDocasnyNazev, EditCestaLog,      CheckBoxLog,
+        ButtonSave,           LMDButton1,        LMDButtonDefFTPServer,
+        ButtonBrowseLog,      RadioButtonAll,    RadioButtonLastOnly,
+        RadioLeave,           RadioDelete,       RadioMoveTo,
+        ButtonBrowse,         EditCestaAdresare,
     };
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -277,6 +300,10 @@ void TFormKonfigurace::FormActivate() {
     if ((ReadSettingInt("DeleteLog", 0) & 0xFF) != 0) {
         RadioButtonLastOnly->setChecked(true);
     }
+    const bool utf8 = ftp::FtpEncodingNamed(ReadSetting("", "KodovaniFTP", kEncodings[0])) ==
+                      ftp::TFtpEncoding::Utf8;
+    ComboBoxKodovaniFTP->setCurrentIndex(utf8 ? 1 : 0);
+    CheckBoxDocasnyNazev->setChecked(ReadSettingInt("DocasnyNazev", 1) != 0);
 }
 
 const QLineEdit* TFormKonfigurace::unstorableField(Text& name) const {
@@ -393,6 +420,8 @@ void TFormKonfigurace::ButtonSaveClick() {
     if (filesMoveTo == 2) {
         WriteSetting("", "FilesMoveToDir", textOf(EditCestaAdresare));
     }
+    WriteSetting("", "KodovaniFTP", kEncodings[ComboBoxKodovaniFTP->currentIndex()]);
+    WriteSettingInt("DocasnyNazev", CheckBoxDocasnyNazev->isChecked() ? 1 : 0);
     accept();
 }
 

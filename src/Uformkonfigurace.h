@@ -1,6 +1,7 @@
 #pragma once
-// TFormKonfigurace, the configuration dialog: the FTP server, login and password, the proxy, the
-// transfer log and what happens to the data files after a successful send.
+// TFormKonfigurace, the configuration dialog: the FTP server, login and password, the proxy, how
+// names go to the server, the transfer log and what happens to the data files after a successful
+// send.
 //
 // The main window makes one for each showing, shows it modally and destroys it. The fields are
 // filled from Settings.ini at the first showing; "Uložit nastavení" checks the input, writes every
@@ -14,6 +15,7 @@
 #include "platform/Text.h"
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -63,6 +65,11 @@ public:
     QPushButton* ButtonBrowse;
     QLineEdit* EditCestaAdresare;
     QFrame* Panel1;
+    // Below the connection settings: the encoding of login, password and file names on the
+    // server (KodovaniFTP), and whether the file travels under a temporary name (DocasnyNazev).
+    QLabel* LabelKodovaniFTP;
+    QComboBox* ComboBoxKodovaniFTP;
+    QCheckBox* CheckBoxDocasnyNazev;
 
     // Event handlers.
     void CheckBoxProxyMouseUp();

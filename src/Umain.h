@@ -40,6 +40,19 @@ struct PackedFile {
     bool UnchangedSincePacking() const;
 };
 
+// The names of one delivery on the server (UmainUpload.cpp).
+struct ServerDelivery {
+    Text name;             // the archive's own file name, of which the numbered names are made
+    int number = 1;        // which name is final: 1 the name itself, n the name with "_n"
+    bool temporary = true; // stored under its final name + ".part" until it is verified
+
+    // `name` for 1, else `name` with "_number" before its first dot: 20241209_2.zip.gpg.
+    static Text NumberedName(const Text& name, int number);
+    Text FinalName() const;
+    // Where the upload stores the file.
+    Text StoredName() const;
+};
+
 class TForm1 : public QWidget {
 public:
     // The window and its components as designed. `arguments` are the command-line arguments
@@ -145,16 +158,26 @@ public:
     // The upload (UmainUpload.cpp). None shows anything; the run turns the results into its
     // messages.
     // Sets NMFTP from the settings (passwords decoded; the proxy only when Proxy is on, else a
-    // direct connection), connects, logs in and sets the binary transfer type. False with the
-    // client's error text in `errorText` when that fails. A ProxyPort that is no whole number
-    // throws platform::Exception, which ends the run.
+    // direct connection; names and passwords in the encoding KodovaniFTP names), connects, logs
+    // in and sets the binary transfer type. False with the client's error text in `errorText`
+    // when that fails; a refused log-in with a login or password outside ASCII adds a hint on
+    // KodovaniFTP. A ProxyPort that is no whole number throws platform::Exception, which ends
+    // the run.
     bool ConfigureFtpClient(Text& errorText);
-    // Stores the file at `archivePath` on the server under its file-name part, which goes to
-    // `remoteName` first. False when the client is not connected or the upload failed.
+    // Stores the file at `archivePath` on the server and sets Delivery: its final name is the
+    // file-name part of `archivePath`, or the first numbered name of it that the server does not
+    // hold; it is stored under that name + ".part" (under the name itself with DocasnyNazev=0),
+    // which goes to `remoteName`. Shows the progress in the caption meanwhile. False, with the
+    // client's error logged and what the failed upload left on the server deleted, when the
+    // client is not connected or the upload failed.
     bool UploadFile(const Text& archivePath, Text& remoteName);
-    // 1 when the upload wrote exactly `archiveSize` bytes and the server, asked for the stored
-    // size of `remoteName`, does not name another one; 2 otherwise. Logs the numbers.
+    // 1 when the upload wrote exactly `archiveSize` bytes, the server, asked for the stored
+    // size of `remoteName`, does not name another one, and the file has its final name
+    // (renamed to it from the temporary name, to the next free name when another file took
+    // it meanwhile); 2 otherwise, with the file deleted from the server. Logs the numbers.
     int VerifyUploadSize(const Text& remoteName, std::int32_t archiveSize);
+    // The names of the last upload on the server.
+    ServerDelivery Delivery;
 
     // Disposal of the sources after a verified upload (UmainDisposal.cpp). Both work on the
     // listed files in list order, but touch only those that went into the archive whole and are
@@ -208,6 +231,21 @@ private:
     bool disposable(const Text& path, const PackedFile* packed);
     // The moving part of MoveDataFiles, from the dated folder on.
     bool moveIntoDatedFolder(const std::vector<Text>& items);
+
+    // The upload's steps on the server (UmainUpload.cpp).
+    // The first number from `first` on whose name of Delivery the server does not hold (or
+    // cannot say whether it holds it), logging each name found taken; nullopt when there is
+    // none up to the last number allowed. Throws ftp::FtpError when the connection fails.
+    std::optional<int> freeNumber(int first);
+    // True when the server names no other size for `remoteName` than `expected`; logs its answer.
+    bool storedSizeAgrees(const Text& remoteName, std::int64_t expected);
+    // Renames the verified file from `storedName` to Delivery's final name, or to the next free
+    // one when that was taken meanwhile. False, with the refusal logged and the file deleted,
+    // when the server refuses.
+    bool giveFinalName(const Text& storedName);
+    // Deletes `storedName` from the server when the last upload made a file there; logs the
+    // outcome. Never throws.
+    void removeFromServer(const Text& storedName);
 
     // True when LogPath may be written (UmainLog.cpp): it is none of the files that
     // LogWouldOverwrite keeps the log away from.

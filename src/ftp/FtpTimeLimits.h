@@ -18,6 +18,9 @@ struct FtpTimeLimits {
     // before they answer take their time, and a false failure costs a second delivery the next
     // day, so this limit is long; it is still a limit.
     std::chrono::milliseconds finalReply{600'000};
+    // The answer to QUIT. The delivery is complete by then, so a server that does not say
+    // goodbye must not hold up what the run does next.
+    std::chrono::milliseconds quit{10'000};
     // The longest single wait: between two such slices the client calls its idle callback, so
     // that the window it runs in stays responsive.
     std::chrono::milliseconds pollSlice{50};

@@ -24,17 +24,9 @@ std::optional<unsigned> readNumber(std::string_view text, std::size_t& position,
     return value;
 }
 
-} // namespace
-
-std::optional<std::uint16_t> portOfPasvReply(const FtpReply& reply) {
-    if (reply.code != 227) {
-        return std::nullopt;
-    }
-    const Text text = reply.lastText();
-    std::size_t position = 0;
-    while (position < text.size() && !isDigit(text[position])) {
-        ++position;
-    }
+// "h1,h2,h3,h4,p1,p2" at `position`, each number at most 255: the port p1 * 256 + p2, when
+// it is not 0.
+std::optional<std::uint16_t> portOfSixNumbers(std::string_view text, std::size_t position) {
     std::array<unsigned, 6> numbers{};
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         if (i > 0) {
@@ -54,6 +46,30 @@ std::optional<std::uint16_t> portOfPasvReply(const FtpReply& reply) {
         return std::nullopt;
     }
     return static_cast<std::uint16_t>(port);
+}
+
+} // namespace
+
+std::optional<std::uint16_t> portOfPasvReply(const FtpReply& reply) {
+    if (reply.code != 227) {
+        return std::nullopt;
+    }
+    // Inside the parentheses when the reply has them; otherwise the first six numbers that stand
+    // in a row, so that a digit in the words before them ("1 port:") is passed over.
+    const Text text = reply.lastText();
+    const std::size_t open = text.find('(');
+    if (open != Text::npos) {
+        return portOfSixNumbers(text, open + 1);
+    }
+    for (std::size_t start = 0; start < text.size(); ++start) {
+        const bool numberBegins = isDigit(text[start]) && (start == 0 || !isDigit(text[start - 1]));
+        if (numberBegins) {
+            if (const auto port = portOfSixNumbers(text, start)) {
+                return port;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::uint16_t> portOfEpsvReply(const FtpReply& reply) {

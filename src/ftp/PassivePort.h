@@ -11,10 +11,11 @@
 
 namespace ftp {
 
-// A 227 reply to PASV (RFC 959 section 4.1.2 gives "h1,h2,h3,h4,p1,p2"; RFC 1123 section
-// 4.1.2.6 advises to scan the text for the first digit, because servers differ in the words
-// around it): the port p1 * 256 + p2. nullopt when the code is not 227, the six numbers are not
-// there or one exceeds 255, or the port is 0.
+// A 227 reply to PASV (RFC 959 section 4.1.2 gives "h1,h2,h3,h4,p1,p2"): the port p1 * 256 + p2.
+// The numbers are those inside the parentheses when the reply has parentheses; otherwise the
+// first six comma-separated numbers of its text, as RFC 1123 section 4.1.2.6 advises, because
+// servers differ in the words around them. nullopt when the code is not 227, the six numbers are
+// not there or one exceeds 255, or the port is 0.
 std::optional<std::uint16_t> portOfPasvReply(const FtpReply& reply);
 
 // A 229 reply to EPSV (RFC 2428 section 3): "(<d><d><d>port<d>)", <d> one delimiter character

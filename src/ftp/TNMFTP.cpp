@@ -42,6 +42,11 @@ HostPort targetOf(const Text& server, int port, const Text& what) {
 
 } // namespace
 
+TFtpEncoding FtpEncodingNamed(const Text& name) {
+    const Text lower = platform::toLowerCp1250(name);
+    return lower == "utf-8" || lower == "utf8" ? TFtpEncoding::Utf8 : TFtpEncoding::Windows1250;
+}
+
 TNMFTP::TNMFTP() : wait_(TimeLimits, OnIdle) {}
 
 TNMFTP::~TNMFTP() = default;
@@ -90,22 +95,49 @@ bool TNMFTP::Connected() {
 }
 
 std::optional<std::int64_t> TNMFTP::Size(const Text& remoteName) {
-    std::optional<std::int64_t> size;
+    const FtpReply reply = sizeReply(remoteName);
+    if (reply.code != 213) {
+        return std::nullopt;
+    }
+    Text digits = reply.lastText();
+    digits.erase(0, digits.find_first_not_of(' '));
+    digits.erase(digits.find_last_not_of(' ') + 1);
+    constexpr std::size_t kMaxDigits = 18; // fits an int64
+    if (const auto number = decimalNumber(digits, kMaxDigits)) {
+        return static_cast<std::int64_t>(*number);
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> TNMFTP::Exists(const Text& remoteName) {
+    // RFC 3659 section 4.2: 550 when the file does not exist (or its size cannot be had).
+    const int code = sizeReply(remoteName).code;
+    if (code == 213 || code == 550) {
+        return code == 213;
+    }
+    return std::nullopt;
+}
+
+void TNMFTP::Rename(const Text& from, const Text& to) {
     guarded([&] {
-        // RFC 3659 section 4: "213 <size>", the size in the current transfer type.
-        const FtpReply reply = command("SIZE " + remoteName);
-        if (reply.code != 213) {
-            return;
-        }
-        Text digits = reply.lastText();
-        digits.erase(0, digits.find_first_not_of(' '));
-        digits.erase(digits.find_last_not_of(' ') + 1);
-        constexpr std::size_t kMaxDigits = 18; // fits an int64
-        if (const auto number = decimalNumber(digits, kMaxDigits)) {
-            size = static_cast<std::int64_t>(*number);
+        // RFC 959 section 4.1.3: RNFR is answered 350 (pending), RNTO 250. Only after a 350 has
+        // the server taken the name to rename.
+        const FtpReply pending = command("RNFR " + from);
+        const FtpReply reply = pending.code == 350 ? command("RNTO " + to) : pending;
+        if (pending.code != 350 || reply.kind() != 2) {
+            fail(cz("Server odmítl přejmenovat soubor ") + from + " na " + to + ": " +
+                 shown(reply));
         }
     });
-    return size;
+}
+
+void TNMFTP::Delete(const Text& remoteName) {
+    guarded([&] {
+        const FtpReply reply = command("DELE " + remoteName);
+        if (reply.kind() != 2) {
+            fail(cz("Server odmítl smazat soubor ") + remoteName + ": " + shown(reply));
+        }
+    });
 }
 
 void TNMFTP::Disconnect() {
@@ -115,7 +147,7 @@ void TNMFTP::Disconnect() {
     try {
         // RFC 959 section 4.1.1: QUIT; the server answers 221 and closes.
         control_->send("QUIT", wait_);
-        control_->readFinalReply(wait_, TimeLimits.reply);
+        control_->readFinalReply(wait_, TimeLimits.quit);
     } catch (const FtpError&) {
         // The connection goes away in any case.
     }
@@ -123,7 +155,13 @@ void TNMFTP::Disconnect() {
 }
 
 TNMFTP::Settings TNMFTP::currentSettings() const {
-    Settings settings{Host, UserID, Password, {}, {}, {}, Port, 0, false, FirewallType};
+    Settings settings;
+    settings.host = Host;
+    settings.user = UserID;
+    settings.password = Password;
+    settings.port = Port;
+    settings.proxyStyle = FirewallType;
+    settings.encoding = Encoding;
     if (!Proxy.empty()) {
         settings.proxy = Proxy;
         settings.proxyPort = ProxyPort;
@@ -155,7 +193,7 @@ void TNMFTP::open(const Settings& settings) {
         connectControl(connectToHost(proxy, cz("proxy serveru"), wait_));
         greet(cz("Proxy server"));
         if (settings.proxyLogin) {
-            logIn(settings.proxyUser, settings.proxyPassword, cz("Proxy server"));
+            logIn(settings.proxyUser, settings.proxyPassword, true);
         }
         // The proxy is told the server as the settings hold it; a port that only the Port
         // property gives is added.
@@ -167,7 +205,7 @@ void TNMFTP::open(const Settings& settings) {
                  shown(reply));
         }
     }
-    logIn(settings.user, settings.password, cz("Server"));
+    logIn(settings.user, settings.password, false);
 }
 
 void TNMFTP::connectControl(Socket socket) {
@@ -187,9 +225,10 @@ void TNMFTP::greet(const Text& peer) {
     }
 }
 
-void TNMFTP::logIn(const Text& user, const Text& password, const Text& peer) {
+void TNMFTP::logIn(const Text& user, const Text& password, bool atProxy) {
     // RFC 959 section 5.4, USER and PASS: 230 logs in; 331 asks for the password; 332 asks for
     // an account, which this client does not offer; everything else refuses.
+    const Text peer = atProxy ? cz("Proxy server") : cz("Server");
     FtpReply reply = command("USER " + user);
     if (reply.code == 331) {
         reply = command("PASS " + password);
@@ -204,7 +243,7 @@ void TNMFTP::logIn(const Text& user, const Text& password, const Text& peer) {
         fail(peer + cz(" vyžaduje k přihlášení účet (ACCT), který klient nepodporuje: ") +
              shown(reply));
     }
-    fail(peer + cz(" odmítl přihlášení: ") + shown(reply));
+    throw FtpLogInRefused(peer + cz(" odmítl přihlášení: ") + shown(reply), atProxy);
 }
 
 ControlConnection& TNMFTP::control() {
@@ -214,21 +253,37 @@ ControlConnection& TNMFTP::control() {
     return *control_;
 }
 
-FtpReply TNMFTP::command(const Text& line) {
+void TNMFTP::sendCommand(const Text& line) {
     ControlConnection& connection = control();
-    connection.send(line, wait_);
-    return connection.readFinalReply(wait_, TimeLimits.reply);
+    ControlConnection::refuseLineBreaks(line); // before conversion, naming only the verb
+    connection.send(Encoding == TFtpEncoding::Utf8 ? platform::toUtf8(line) : line, wait_);
+}
+
+FtpReply TNMFTP::command(const Text& line) {
+    sendCommand(line);
+    return control_->readFinalReply(wait_, TimeLimits.reply);
+}
+
+FtpReply TNMFTP::sizeReply(const Text& remoteName) {
+    FtpReply reply;
+    guarded([&] { reply = command("SIZE " + remoteName); });
+    return reply;
 }
 
 Text TNMFTP::shown(const FtpReply& reply) const {
-    return withoutPasswords(reply.summary());
+    const Text summary = reply.summary();
+    return withoutPasswords(Encoding == TFtpEncoding::Utf8 ? platform::fromUtf8Lossy(summary)
+                                                           : summary);
 }
 
 Text TNMFTP::withoutPasswords(Text text) const {
-    for (const Text* secret : {&Password, &FWPassword}) {
-        for (std::size_t at = secret->empty() ? Text::npos : text.find(*secret); at != Text::npos;
-             at = text.find(*secret, at + 4)) {
-            text.replace(at, secret->size(), "****");
+    for (const Text* password : {&Password, &FWPassword}) {
+        // A server may repeat what it got in the encoding it got it in.
+        for (const Text& secret : {*password, platform::toUtf8(*password)}) {
+            for (std::size_t at = secret.empty() ? Text::npos : text.find(secret); at != Text::npos;
+                 at = text.find(secret, at + 4)) {
+                text.replace(at, secret.size(), "****");
+            }
         }
     }
     return text;

@@ -3,8 +3,8 @@
 //
 // It speaks FTP (RFC 959, with EPSV of RFC 2428 and SIZE of RFC 3659) over TCP, IPv4 and IPv6,
 // directly or through an FTP proxy of the OPEN style, and offers what the upload stage uses:
-// set the properties, Connect, Mode, Upload, the byte count of the last upload, Size and
-// Disconnect. The properties are read by the next Connect.
+// set the properties, Connect, Mode, Upload, the byte count of the last upload, Size, Exists,
+// Rename, Delete and Disconnect. The properties are read by the next Connect.
 //
 // Every operation returns when it is done or throws FtpError with a Czech text for the user.
 // None waits longer than its limit in TimeLimits, and each waits with poll in short slices,
@@ -38,6 +38,16 @@ enum class TFirewallType { FtOpen };
 // The argument of Mode that sets 8-bit bytes, an exact binary copy ("TYPE L 8").
 inline constexpr int MODE_BYTE = 3;
 
+// How the client writes user names, passwords and file names on the control connection:
+// Windows1250 as the system holds them, or Utf8 for servers that keep them as UTF-8 (every
+// server that follows RFC 2640). The server's replies are read in the same encoding for the
+// messages that quote them.
+enum class TFtpEncoding { Windows1250, Utf8 };
+
+// The encoding that a setting names: Utf8 for "UTF-8" in any letter case, with or without the
+// hyphen; Windows1250 for anything else, the default.
+TFtpEncoding FtpEncodingNamed(const Text& name);
+
 class TNMFTP {
 public:
     TNMFTP();
@@ -63,11 +73,17 @@ public:
     // Log in at the proxy with FWUserID and FWPassword before naming the server.
     bool FWAuthenticate = false;
     TFirewallType FirewallType = TFirewallType::FtOpen;
+    TFtpEncoding Encoding = TFtpEncoding::Windows1250;
 
     // The time limits; tests shorten them.
     FtpTimeLimits TimeLimits;
     // Called between the slices of every wait.
     std::function<void()> OnIdle;
+    // Called while Upload sends its file: once when the server has accepted the STOR, then at
+    // most four times a second while bytes go out, and when the last byte is sent; with the
+    // bytes sent so far, which grow from call to call, and the file's size. Like OnIdle, it must
+    // not call the component.
+    std::function<void(std::int64_t sent, std::int64_t size)> OnProgress;
 
     // Connects and logs in with the properties as they are now: directly, or through the proxy
     // when Proxy is not empty. A client that is still connected with the same properties and
@@ -94,13 +110,31 @@ public:
     // part-way; 0 before the first upload.
     std::int64_t BytesSentInLastUpload() const { return bytesSent_; }
 
+    // True when the server accepted the last Upload's STOR (a preliminary reply came), so that
+    // it may hold a file under that name, whole or cut, even when the upload failed afterwards;
+    // false when the STOR was refused or never sent, and before the first upload.
+    bool StoreAcceptedInLastUpload() const { return storeAccepted_; }
+
     // The size of `remoteName` on the server (SIZE, RFC 3659 section 4): the size when the
     // server answers 213 with a number; nullopt when it answers anything else (it does not
     // know SIZE, the file is missing, or the folder may not be read). Throws FtpError when the
     // connection fails.
     std::optional<std::int64_t> Size(const Text& remoteName);
 
-    // Says QUIT, waits for the answer within the reply limit and closes the connection. Never
+    // Whether `remoteName` is on the server, asked with SIZE: true when the server answers 213,
+    // false when it answers 550 (no such file), nullopt for any other answer (it does not know
+    // SIZE, or will not say). Throws FtpError when the connection fails.
+    std::optional<bool> Exists(const Text& remoteName);
+
+    // Renames `from` to `to` in the current folder (RNFR, then RNTO; RFC 959 section 4.1.3).
+    // Throws FtpError with the server's reply when it refuses either.
+    void Rename(const Text& from, const Text& to);
+
+    // Deletes `remoteName` (DELE, RFC 959 section 4.1.3). Throws FtpError with the server's reply
+    // when it refuses.
+    void Delete(const Text& remoteName);
+
+    // Says QUIT, waits for the answer within the quit limit and closes the connection. Never
     // throws; without a connection it does nothing.
     void Disconnect();
 
@@ -110,6 +144,7 @@ private:
         int port = 0, proxyPort = 0;
         bool proxyLogin = false;
         TFirewallType proxyStyle = TFirewallType::FtOpen;
+        TFtpEncoding encoding = TFtpEncoding::Windows1250;
         bool operator==(const Settings&) const = default;
     };
     Settings currentSettings() const;
@@ -117,9 +152,14 @@ private:
     void open(const Settings& settings);
     void connectControl(Socket socket);
     void greet(const Text& peer);
-    void logIn(const Text& user, const Text& password, const Text& peer);
+    // Throws FtpLogInRefused when the peer refuses.
+    void logIn(const Text& user, const Text& password, bool atProxy);
     ControlConnection& control();
+    // Sends a command line in the client's encoding.
+    void sendCommand(const Text& line);
     FtpReply command(const Text& line);
+    // The server's reply to SIZE for `remoteName`.
+    FtpReply sizeReply(const Text& remoteName);
     Socket openDataConnection();
     // Sends the file; true when all of it went out, false when the server confirmed early.
     bool send(Socket& data, platform::FileHandle file, std::int64_t fileSize,
@@ -134,8 +174,8 @@ private:
     Text settleAfterCut();
     [[noreturn]] void fail(const Text& error);
     void drop();
-    // A reply for an error message, and any text of the server: a server may repeat what it
-    // was sent, so every password in it is masked.
+    // A reply for an error message, read in the client's encoding. A server may repeat what it
+    // was sent, so every password in any text of the server is masked, in either encoding.
     Text shown(const FtpReply& reply) const;
     Text withoutPasswords(Text text) const;
     // Runs an operation; on a failure drops a connection that can no longer be used.
@@ -146,6 +186,7 @@ private:
     std::optional<SocketAddress> serverAddress_; // the control connection's peer
     Settings connectedWith_;
     std::int64_t bytesSent_ = 0;
+    bool storeAccepted_ = false;
 };
 
 } // namespace ftp

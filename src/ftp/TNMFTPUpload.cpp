@@ -8,6 +8,7 @@
 // the server. Only the server's final 226 or 250 makes the upload a success.
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ using platform::cz;
 
 // Large enough that a loopback or LAN transfer is not slowed by the poll per chunk.
 constexpr std::size_t kChunkBytes = 256 * 1024;
+// Often enough for a display that moves, rarely enough that it costs nothing.
+constexpr std::chrono::milliseconds kProgressInterval{250};
 
 bool confirmsStore(const FtpReply& reply) {
     return reply.code == 226 || reply.code == 250;
@@ -52,12 +55,13 @@ private:
 void TNMFTP::Upload(const Text& localPath, const Text& remoteName) {
     guarded([&] {
         bytesSent_ = 0;
+        storeAccepted_ = false;
         control();
         if (!Passive) {
             fail(cz("Klient umí jen pasivní datová spojení: Passive musí být zapnuto."));
         }
         const Text store = "STOR " + remoteName;
-        ControlConnection::refuseLineBreaks(store);
+        ControlConnection::refuseLineBreaks(store); // before any file or connection is opened
         const OpenFile file(platform::openFileForReading(localPath));
         // Only a regular file opens, so its size is what the upload must send.
         const auto info = file.handle() == platform::kNoFileHandle
@@ -68,11 +72,12 @@ void TNMFTP::Upload(const Text& localPath, const Text& remoteName) {
         }
         Socket data = openDataConnection();
         try {
-            control_->send(store, wait_);
+            sendCommand(store);
             const FtpReply reply = control_->readReply(wait_, TimeLimits.reply);
             if (reply.kind() != 1) {
                 fail(cz("Server odmítl uložit soubor ") + remoteName + ": " + shown(reply));
             }
+            storeAccepted_ = true;
             if (send(data, file.handle(), info->size, localPath)) {
                 awaitConfirmation(data, remoteName);
             }
@@ -110,6 +115,16 @@ bool TNMFTP::send(Socket& data, platform::FileHandle file, std::int64_t fileSize
     std::size_t offset = 0;
     std::int64_t read = 0;
     auto lastProgress = SteadyClock::now();
+    auto lastReport = lastProgress;
+    std::int64_t reported = -1;
+    const auto report = [&] {
+        if (OnProgress && bytesSent_ != reported) {
+            lastReport = SteadyClock::now();
+            reported = bytesSent_;
+            OnProgress(bytesSent_, fileSize);
+        }
+    };
+    report();
     for (;;) {
         if (offset == filled) {
             // A read that fails ends the file short, never at its end.
@@ -119,6 +134,7 @@ bool TNMFTP::send(Socket& data, platform::FileHandle file, std::int64_t fileSize
             read += static_cast<std::int64_t>(filled);
             if (filled == 0) {
                 if (got && read >= fileSize) {
+                    report();
                     return true;
                 }
                 data.abort();
@@ -152,6 +168,9 @@ bool TNMFTP::send(Socket& data, platform::FileHandle file, std::int64_t fileSize
                 offset += sent.bytes;
                 bytesSent_ += static_cast<std::int64_t>(sent.bytes);
                 lastProgress = SteadyClock::now();
+                if (lastProgress - lastReport >= kProgressInterval) {
+                    report();
+                }
             }
         }
         if (SteadyClock::now() >= lastProgress + TimeLimits.stalledTransfer) {

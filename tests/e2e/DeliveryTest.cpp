@@ -1,8 +1,11 @@
 // Whole deliveries by the real program with /auto: the files packed, encrypted and uploaded to a
-// real FTP server (directly or through the OPEN-style proxy), the uploaded file opened with the
-// demo secret key, the sources left, deleted or moved as configured, and the exit status that a
-// scheduler reads. Servers that fail on purpose stop the run and leave every source in place.
+// real FTP server (directly, through the OPEN-style proxy or through Debian's user@host proxy),
+// the uploaded file opened with the demo secret key, the sources left, deleted or moved as
+// configured, and the exit status that a scheduler reads. A later run of the same day never
+// replaces an earlier delivery. Servers that fail on purpose stop the run and leave every source
+// in place.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,16 +42,20 @@ protected:
         return path;
     }
 
-    // The lines of a run that reached the upload, from the connection on.
-    static std::vector<std::string> uploadLines(std::int64_t size) {
+    // The lines of a run that reached the upload, from the connection on, when the archive's
+    // final name on the server is `finalName`.
+    static std::vector<std::string> uploadLines(std::int64_t size, const std::string& finalName) {
         const std::string count = std::to_string(size);
         return {cz("@ Připojování k FTP serveru..."),
                 "@ Transfer souboru...",
                 "@ Upload ",
+                cz("@ Ukládání pod dočasným názvem ") + finalName +
+                    cz(".part, konečný název bude ") + finalName,
                 cz("@ Kontrola výsledku souboru..."),
                 cz("@ Očekávaná velikost ") + count + cz(" bytů; odesláno celkově ") + count +
                     cz(" bytů"),
                 cz("@ Velikost souboru na serveru ") + count + cz(" bytů"),
+                cz("@ Soubor přejmenován na konečný název ") + finalName,
                 cz("@ Data odeslána v pořádku...")};
     }
     static std::string finalLine() {
@@ -109,7 +116,7 @@ TEST_P(DeliveryTo, TheServerGetsTheEncryptedArchiveOfEveryListedFile) {
     expected.push_back(cz("@ Šifrování souboru..."));
     expected.push_back(cz("@ Šifrovaný soubor ") + encryptedInTemp() + cz(" o velikosti ") +
                        std::to_string(size) + cz(" bytů"));
-    for (const auto& line : uploadLines(size)) {
+    for (const auto& line : uploadLines(size, today() + ".zip.gpg")) {
         expected.push_back(line);
     }
     expected.push_back(finalLine());
@@ -183,11 +190,70 @@ TEST_F(Delivery, ASecondMoveOnTheSameDayReusesTheFolderAndReplacesWhatItHolds) {
         writeSettings(settings, {source("a.txt", bytes)});
         EXPECT_EQ(run({"/auto"}), 0) << bytes;
         EXPECT_EQ(readBytes(moveBase + today() + "/a.txt"), bytes);
-        const auto entries = openEncrypted(server->home() + "/" + today() + ".zip.gpg");
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].data, bytes) << "the server holds the latest delivery";
+    }
+    // The server keeps both deliveries, each under its own name.
+    for (const auto& [name, bytes] : {std::pair{today() + ".zip.gpg", "morning"},
+                                      std::pair{today() + "_2.zip.gpg", "evening"}}) {
+        const auto entries = openEncrypted(server->home() + "/" + name);
+        ASSERT_EQ(entries.size(), 1u) << name;
+        EXPECT_EQ(entries[0].data, bytes) << name;
     }
 }
+
+class SameDayRerun : public Delivery, public testing::WithParamInterface<ServerCase> {};
+
+TEST_P(SameDayRerun, AfterStatus2KeepsTheFirstDeliveryAndStoresTheSecondBesideIt) {
+    // Run 1 delivers a, b and c, deletes a and b, and cannot delete c (status 2). Run 2 of the
+    // same day delivers c alone: a and b now exist only in the first delivery.
+    const auto server = peers::startServer(GetParam().kind, GetParam().address);
+    const std::string a = source("a.txt", "first file");
+    const std::string b = source("b.txt", "second file");
+    const std::string c = source("locked/c.txt", "third file");
+    writeSettings(connectionTo(*server, GetParam().address) + "FilesMoveTo=1\r\n", {a, b, c});
+    {
+        testsupport::ReadOnlyFolder locked(data.file("locked"));
+        if (!locked.effective()) {
+            GTEST_SKIP() << "a folder cannot be made read-only here";
+        }
+        ASSERT_EQ(run({"/auto"}), 2);
+    }
+    const std::string first = server->home() + "/" + today() + ".zip.gpg";
+    const std::string firstBytes = readBytes(first);
+    EXPECT_FALSE(fs::exists(a) || fs::exists(b));
+    fs::remove(logPath);
+    // The operator takes the deleted files off the list; c can be deleted now.
+    writeSettings(connectionTo(*server, GetParam().address) + "FilesMoveTo=1\r\n", {c});
+
+    EXPECT_EQ(run({"/auto"}), 0);
+
+    EXPECT_TRUE(readBytes(first) == firstBytes) << "the first delivery stays byte for byte";
+    EXPECT_EQ(openEncrypted(first).size(), 3u);
+    const std::string second = server->home() + "/" + today() + "_2.zip.gpg";
+    EXPECT_TRUE(readBytes(second) == readBytes(encryptedInTemp()));
+    const auto entries = openEncrypted(second);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].data, "third file");
+    EXPECT_FALSE(fs::exists(c)) << "deleted once delivered";
+
+    auto expected = std::vector<std::string>{"@ Upload ", cz("@ Na serveru již je soubor ") +
+                                                              today() + ".zip.gpg."};
+    const auto size = static_cast<std::int64_t>(fs::file_size(second));
+    const auto lines = uploadLines(size, today() + "_2.zip.gpg");
+    expected.insert(expected.end(), lines.begin() + 3, lines.end());
+    const auto logged = logFrom("@ Upload ");
+    EXPECT_EQ(std::vector<std::string>(logged.begin(),
+                                       logged.begin() + std::min(logged.size(), expected.size())),
+              expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealServers, SameDayRerun,
+                         testing::Values(ServerCase{peers::ServerKind::Pyftpdlib, "127.0.0.1"},
+                                         ServerCase{peers::ServerKind::Vsftpd, "::1"}),
+                         [](const auto& info) {
+                             return std::string(info.param.kind == peers::ServerKind::Pyftpdlib
+                                                    ? "pyftpdlib"
+                                                    : "vsftpd");
+                         });
 
 TEST_F(Delivery, SourcesThatCannotBeDisposedOfEndTheDeliveryWithStatus2) {
     const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
@@ -291,14 +357,51 @@ TEST_F(Delivery, ThroughTheProxyWithAndWithoutItsOwnLogIn) {
     }
 }
 
+TEST_F(Delivery, ThroughAProxyOfTheUserAtHostStyleAsDebianShipsIt) {
+    // Proxy=0: the proxy is the server the program knows, and the log-in names the real one.
+    const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
+    peers::UserAtHostProxy proxy;
+    const std::string serverHost = "127.0.0.1:" + std::to_string(server->port());
+    writeSettings("FTPServer=127.0.0.1:" + std::to_string(proxy.port()) +
+                      "\r\nLogin=" + server->account().user + "@" + serverHost + "\r\nHeslo=" +
+                      EncodePasswordForSettings(server->account().password) + "\r\nProxy=0\r\n",
+                  {source("a.txt", "through the proxy")});
+
+    EXPECT_EQ(run({"/auto"}), 0);
+
+    const std::string delivered = server->home() + "/" + today() + ".zip.gpg";
+    EXPECT_TRUE(readBytes(delivered) == readBytes(encryptedInTemp())) << "byte for byte";
+    const auto entries = openEncrypted(delivered);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].data, "through the proxy");
+    const std::string log = proxy.log();
+    EXPECT_NE(log.find("USER " + server->account().user), std::string::npos) << log;
+    EXPECT_EQ(log.find(server->account().password), std::string::npos) << "never in the clear";
+}
+
+TEST_F(Delivery, AServerThatNeverAnswersQuitHoldsTheRunForTheQuitLimitOnly) {
+    peers::Quirks quirks;
+    quirks.noQuitReply = true;
+    const auto server = peers::startQuirkyServer("127.0.0.1", quirks);
+    const std::string a = source("a.txt", "a");
+    writeSettings(connectionTo(*server, "127.0.0.1") + "FilesMoveTo=1\r\n", {a});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run({"/auto"}), 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 40.0) << "the reply limit of 60 s would have held it longer";
+    EXPECT_FALSE(fs::exists(a)) << "disposed of after the delivery";
+    EXPECT_TRUE(fs::exists(server->home() + "/" + today() + ".zip.gpg"));
+}
+
 // ---- Servers that fail on purpose ------------------------------------------------------------
 
 struct FaultCase {
     const char* what;
     std::function<void(ScriptedSession&)> script;
     std::size_t sourceSize; // large where the server must stop the client half-way
-    // The run's lines from "Transfer souboru..." on; "*" stands for the count line, which
-    // names the bytes the client managed to send.
+    // The run's lines from "Transfer souboru..." on, with "{today}" for the date; a line that
+    // ends in "*" stands for any line that begins so (the bytes the client managed to send).
     std::vector<std::string> lines;
 };
 
@@ -316,12 +419,20 @@ TEST_P(FaultyServer, StopsTheRunAndLeavesTheSources) {
 
     EXPECT_TRUE(fs::exists(a) && fs::exists(b)) << "nothing delivered, nothing deleted";
     auto lines = logFrom("@ Transfer souboru...");
-    for (auto& line : lines) {
-        if (line.starts_with(cz("@ Očekávaná velikost "))) {
-            line = "*";
+    std::vector<std::string> expected;
+    for (std::string line : GetParam().lines) {
+        for (std::size_t at; (at = line.find("{today}")) != std::string::npos;) {
+            line.replace(at, 7, today());
+        }
+        expected.push_back(cz(line));
+    }
+    for (std::size_t i = 0; i < std::min(lines.size(), expected.size()); ++i) {
+        if (expected[i].ends_with('*') &&
+            lines[i].starts_with(expected[i].substr(0, expected[i].size() - 1))) {
+            lines[i] = expected[i];
         }
     }
-    EXPECT_EQ(lines, GetParam().lines);
+    EXPECT_EQ(lines, expected);
     EXPECT_TRUE(server.failures().empty()) << server.failures().front();
 }
 
@@ -335,8 +446,12 @@ INSTANTIATE_TEST_SUITE_P(
                       s.serveRest();
                   },
                   1000,
-                  {"@ Transfer souboru...", "@ Upload ", cz("@ Chyba při uploadu."),
-                   cz("@ Soubor neodeslán.")}},
+                  {"@ Transfer souboru...", "@ Upload ",
+                   "@ Ukládání pod dočasným názvem {today}.zip.gpg.part, konečný název bude "
+                   "{today}.zip.gpg",
+                   "@ Chyba při uploadu.",
+                   "@ Server odmítl uložit soubor {today}.zip.gpg.part: 553 Could not create file.",
+                   "@ Soubor neodeslán."}},
         FaultCase{"dataConnectionCutHalfWay",
                   [](ScriptedSession& s) {
                       s.upToStor();
@@ -345,11 +460,15 @@ INSTANTIATE_TEST_SUITE_P(
                       s.readData(1 << 20);
                       s.closeData(); // unread bytes make it a reset
                       s.reply("426 Connection closed; transfer aborted.");
+                      s.expect("DELE ", "250 Deleted.");
                       s.serveRest();
                   },
                   24 << 20,
-                  {"@ Transfer souboru...", "@ Upload ", cz("@ Chyba při uploadu."),
-                   cz("@ Soubor neodeslán.")}},
+                  {"@ Transfer souboru...", "@ Upload ",
+                   "@ Ukládání pod dočasným názvem {today}.zip.gpg.part, konečný název bude "
+                   "{today}.zip.gpg",
+                   "@ Chyba při uploadu.", "@ *",
+                   "@ Soubor {today}.zip.gpg.part byl ze serveru smazán.", "@ Soubor neodeslán."}},
         FaultCase{"confirmedBeforeTheLastByte",
                   [](ScriptedSession& s) {
                       s.upToStor();
@@ -357,22 +476,55 @@ INSTANTIATE_TEST_SUITE_P(
                       s.acceptData();
                       s.readData(1 << 20);
                       s.reply("226 Enough, thanks.");
+                      s.expect("DELE ", "250 Deleted.");
                       s.serveRest();
                   },
                   24 << 20,
-                  {"@ Transfer souboru...", "@ Upload ", cz("@ Kontrola výsledku souboru..."), "*",
-                   cz("@ Transfer souboru se nezdařil.")}},
+                  {"@ Transfer souboru...", "@ Upload ",
+                   "@ Ukládání pod dočasným názvem {today}.zip.gpg.part, konečný název bude "
+                   "{today}.zip.gpg",
+                   "@ Kontrola výsledku souboru...", "@ Očekávaná velikost *",
+                   "@ Soubor {today}.zip.gpg.part byl ze serveru smazán.",
+                   "@ Transfer souboru se nezdařil."}},
         FaultCase{"storesAnotherSize",
                   [](ScriptedSession& s) {
                       s.upToStor();
                       s.storeWhole();
                       s.expect("SIZE ", "213 5");
+                      s.expect("DELE ", "250 Deleted.");
                       s.serveRest();
                   },
                   1000,
-                  {"@ Transfer souboru...", "@ Upload ", cz("@ Kontrola výsledku souboru..."), "*",
-                   cz("@ Velikost souboru na serveru 5 bytů"),
-                   cz("@ Transfer souboru se nezdařil.")}}),
+                  {"@ Transfer souboru...", "@ Upload ",
+                   "@ Ukládání pod dočasným názvem {today}.zip.gpg.part, konečný název bude "
+                   "{today}.zip.gpg",
+                   "@ Kontrola výsledku souboru...", "@ Očekávaná velikost *",
+                   "@ Velikost souboru na serveru 5 bytů",
+                   "@ Soubor {today}.zip.gpg.part byl ze serveru smazán.",
+                   "@ Transfer souboru se nezdařil."}},
+        FaultCase{"renameRefused",
+                  [](ScriptedSession& s) {
+                      s.upToStor();
+                      s.storeWhole();
+                      s.expect("SIZE ", "550 Could not get file size.");
+                      s.expect("RNFR ", "350 Ready.");
+                      s.expect("RNTO ", "553 Rename not allowed.");
+                      s.expect("SIZE ", "550 Could not get file size.");
+                      s.expect("DELE ", "250 Deleted.");
+                      s.serveRest();
+                  },
+                  1000,
+                  {"@ Transfer souboru...", "@ Upload ",
+                   "@ Ukládání pod dočasným názvem {today}.zip.gpg.part, konečný název bude "
+                   "{today}.zip.gpg",
+                   "@ Kontrola výsledku souboru...", "@ Očekávaná velikost *",
+                   "@ Velikost souboru na serveru nelze zjistit.",
+                   "@ Server odmítl přejmenovat soubor {today}.zip.gpg.part na {today}.zip.gpg: "
+                   "553 Rename not allowed.",
+                   "@ Pokud server přejmenování souborů nedovoluje, vypněte v konfiguraci dočasný "
+                   "název (nastavení DocasnyNazev=0).",
+                   "@ Soubor {today}.zip.gpg.part byl ze serveru smazán.",
+                   "@ Transfer souboru se nezdařil."}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Delivery, AWrongPasswordStopsTheRunWithTheServersAnswer) {

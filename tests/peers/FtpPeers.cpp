@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "peers/LoopbackSockets.h"
+#include "support/FileBytes.h"
 
 namespace peers {
 
@@ -125,8 +126,62 @@ public:
     const char* name() const override { return "vsftpd"; }
 
 private:
-    testsupport::TempFolder folder_;
+    // The sessions run as the local user, who must reach the folder whatever TMPDIR a test set.
+    testsupport::TempFolder folder_{"/tmp"};
     Account account_{"ftptest", "secret-vs-1"};
+    std::unique_ptr<PeerProcess> process_;
+    std::uint16_t port_ = 0;
+};
+
+class QuirkyPyftpdlib : public FtpServer {
+public:
+    QuirkyPyftpdlib(const std::string& address, const Quirks& quirks) {
+        account_.password = quirks.password;
+        fs::create_directory(home());
+        const std::string portFile = folder_.file("port");
+        std::vector<std::string> arguments{kPython,
+                                           kPeersDir + "/pyftpd_quirks.py",
+                                           address,
+                                           portFile,
+                                           home(),
+                                           account_.user,
+                                           account_.password,
+                                           "--perm",
+                                           quirks.permissions,
+                                           "--stall-seconds",
+                                           std::to_string(quirks.stallSeconds)};
+        const std::pair<bool, const char*> flags[] = {
+            {quirks.noSize, "--no-size"},
+            {quirks.noOverwrite, "--no-overwrite"},
+            {quirks.noQuitReply, "--no-quit-reply"},
+        };
+        for (const auto& [on, flag] : flags) {
+            if (on) {
+                arguments.emplace_back(flag);
+            }
+        }
+        if (quirks.stallAfter != 0) {
+            arguments.insert(arguments.end(), {"--stall-after", std::to_string(quirks.stallAfter)});
+        }
+        if (quirks.readLimit != 0) {
+            arguments.insert(arguments.end(), {"--read-limit", std::to_string(quirks.readLimit)});
+        }
+        process_ = std::make_unique<PeerProcess>(arguments, folder_.file("server.log"));
+        if (!waitFor([&] { return !fileText(portFile).empty() || !process_->running(); }, 10.0) ||
+            fileText(portFile).empty()) {
+            throw std::runtime_error("pyftpd_quirks.py did not start: " +
+                                     fileText(folder_.file("server.log")));
+        }
+        port_ = static_cast<std::uint16_t>(std::stoi(fileText(portFile)));
+    }
+    std::uint16_t port() const override { return port_; }
+    const Account& account() const override { return account_; }
+    std::string home() const override { return folder_.file("home"); }
+    const char* name() const override { return "pyftpdlib with quirks"; }
+
+private:
+    testsupport::TempFolder folder_;
+    Account account_{"tester", ""};
     std::unique_ptr<PeerProcess> process_;
     std::uint16_t port_ = 0;
 };
@@ -138,6 +193,51 @@ std::unique_ptr<FtpServer> startServer(ServerKind kind, const std::string& addre
         return std::make_unique<Pyftpdlib>(address);
     }
     return std::make_unique<Vsftpd>(address);
+}
+
+std::unique_ptr<FtpServer> startQuirkyServer(const std::string& address, const Quirks& quirks) {
+    return std::make_unique<QuirkyPyftpdlib>(address, quirks);
+}
+
+UserAtHostProxy::UserAtHostProxy() {
+    if (::geteuid() != 0) {
+        throw std::runtime_error("ftp-proxy runs as root (it gives up its rights to nobody)");
+    }
+    // The proxy re-creates its log as nobody: the folders must let it reach and write there.
+    ::chmod(folder_.path().c_str(), 0755);
+    const std::string logFolder = folder_.file("log");
+    fs::create_directory(logFolder);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::chown(logFolder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+        throw std::runtime_error("cannot give ftp-proxy its log folder");
+    }
+    const std::string configuration = folder_.file("ftp-proxy.conf");
+    // ftp-proxy cannot take port 0: take a free one, and another when someone was faster.
+    for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
+        const std::uint16_t port = unusedPort("127.0.0.1");
+        testsupport::writeBytes(configuration,
+                                "[-Global-]\nListen 127.0.0.1\nPort " + std::to_string(port) +
+                                    "\nDestinationAddress 127.0.0.1\nAllowMagicUser yes\n"
+                                    "User nobody\nGroup nogroup\nLogDestination " +
+                                    logFolder + "/ftp-proxy.log\nLogLevel INF\nPidFile " +
+                                    folder_.file("pid") + "\nTimeOut 120\n");
+        // -d: stay in front; -n: do not detach.
+        process_ = std::make_unique<PeerProcess>(
+            std::vector<std::string>{"/usr/sbin/ftp-proxy", "-d", "-n", "-f", configuration},
+            folder_.file("ftp-proxy.out"));
+        if (waitFor([&] { return accepting("127.0.0.1", port) || !process_->running(); }, 10.0) &&
+            process_->running()) {
+            port_ = port;
+        }
+    }
+    if (port_ == 0) {
+        throw std::runtime_error("ftp-proxy did not start: " +
+                                 fileText(folder_.file("ftp-proxy.out")));
+    }
+}
+
+std::string UserAtHostProxy::log() const {
+    return fileText(folder_.file("log") + "/ftp-proxy.log");
 }
 
 OpenProxy::OpenProxy(const std::string& address, std::optional<Account> login) {

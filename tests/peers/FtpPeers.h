@@ -1,7 +1,8 @@
 #pragma once
 // The real FTP peers of the tests, each a process on a loopback address and a free port,
-// stopped when the object goes: pyftpdlib, vsftpd (a local user of its own) and the OPEN-style
-// proxy of open_proxy.py. Their data lie in a temporary folder that goes with them.
+// stopped when the object goes: pyftpdlib (also with the quirks of pyftpd_quirks.py), vsftpd (a
+// local user of its own), the OPEN-style proxy of open_proxy.py and Debian's ftp-proxy, a proxy
+// of the user@host style. Their data lie in a temporary folder that goes with them.
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,22 @@ enum class ServerKind { Pyftpdlib, Vsftpd };
 // when it does not come up within ten seconds.
 std::unique_ptr<FtpServer> startServer(ServerKind kind, const std::string& address);
 
+// What pyftpd_quirks.py makes of pyftpdlib: the quirks of real servers.
+struct Quirks {
+    std::string password = "secret-q-1"; // UTF-8, as the server keeps it
+    std::string permissions = "elradfmwMT";
+    bool noSize = false;      // SIZE is an unknown command
+    bool noOverwrite = false; // STOR or RNTO onto a name that exists is refused
+    // The data of a STOR are not read after this many bytes (0: never) for stallSeconds.
+    std::size_t stallAfter = 0;
+    double stallSeconds = 3.0;
+    std::size_t readLimit = 0; // bytes a second a STOR is read at (0: as fast as it comes)
+    bool noQuitReply = false;  // QUIT is never answered
+};
+
+// pyftpdlib with `quirks` on `address`, as startServer.
+std::unique_ptr<FtpServer> startQuirkyServer(const std::string& address, const Quirks& quirks);
+
 // The OPEN-style proxy on `address`; with `login` it demands that log-in first.
 class OpenProxy {
 public:
@@ -47,6 +64,23 @@ public:
 
 private:
     testsupport::TempFolder folder_;
+    std::unique_ptr<PeerProcess> process_;
+    std::uint16_t port_ = 0;
+};
+
+// Debian's ftp-proxy on 127.0.0.1, a proxy of the user@host style: the client logs in at the
+// proxy as "user@server:port" with the server's password, and the proxy relays to that server.
+// It runs as root and gives up its rights to nobody (the tests run as root, as vsftpd's do).
+class UserAtHostProxy {
+public:
+    UserAtHostProxy();
+    std::uint16_t port() const { return port_; }
+    // What the proxy logged (its commands, passwords not among them).
+    std::string log() const;
+
+private:
+    // The proxy runs as nobody, who must reach its log whatever TMPDIR a test set.
+    testsupport::TempFolder folder_{"/tmp"};
     std::unique_ptr<PeerProcess> process_;
     std::uint16_t port_ = 0;
 };

@@ -119,7 +119,12 @@ void ScriptedSession::answerPassive(const std::string& pasvAddress) {
 void ScriptedSession::upToStor() {
     logIn();
     expect("TYPE L 8", "200 Binary it is.");
-    answerPassive();
+    const std::uint16_t port = listenForData();
+    std::string line = command();
+    for (; line.rfind("SIZE ", 0) == 0; line = command()) {
+        reply("550 No such file."); // every name a delivery asks about is free
+    }
+    reply(line == "EPSV" ? epsvReply(port) : pasvReply(port));
 }
 
 void ScriptedSession::storeWhole(const std::string& storPrefix) {

@@ -46,7 +46,8 @@ public:
     // Opens a data listener and answers the client's next command, PASV or EPSV, with it; the
     // PASV reply names `pasvAddress`.
     void answerPassive(const std::string& pasvAddress = "127,0,0,1");
-    // What every upload begins with: log-in, "TYPE L 8" accepted, and the passive command
+    // What every upload begins with: log-in, "TYPE L 8" accepted, every SIZE before the passive
+    // command answered 550 (the names a delivery asks about are free), and the passive command
     // answered; the STOR is the script's.
     void upToStor();
     // A whole upload taken: the STOR (beginning with `storPrefix`) answered 150, every byte read,

@@ -7,7 +7,8 @@ namespace testsupport {
 
 class TempFolder {
 public:
-    TempFolder();
+    // Under `parent`, or under the temporary folder (TMPDIR) when it is empty.
+    explicit TempFolder(const std::string& parent = "");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

@@ -3,6 +3,7 @@
 // and no second filling while the dialog is open.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,6 +35,8 @@ TEST_F(FillFields, WithoutSettingsEveryFieldShowsItsDefault) {
     EXPECT_FALSE(dialog->CheckBoxLog->isChecked());
     EXPECT_TRUE(dialog->RadioLeave->isChecked());
     EXPECT_TRUE(dialog->RadioButtonAll->isChecked());
+    EXPECT_EQ(dialog->ComboBoxKodovaniFTP->currentText(), "Windows-1250");
+    EXPECT_TRUE(dialog->CheckBoxDocasnyNazev->isChecked());
     EXPECT_TRUE(allEnabled(proxyControls(*dialog), false));
     EXPECT_TRUE(allEnabled(logControls(*dialog), false)) << "logging is off";
     EXPECT_TRUE(allEnabled(folderControls(*dialog), false));
@@ -117,6 +120,25 @@ TEST_F(FillFields, FilesMoveToAndDeleteLogAreLookedAtInTheirLow8Bits) {
         EXPECT_TRUE(allEnabled(folderControls(*dialog), c.folderEnabled));
         EXPECT_EQ(dialog->RadioButtonLastOnly->isChecked(), c.lastOnly);
         EXPECT_EQ(dialog->RadioButtonAll->isChecked(), !c.lastOnly);
+    }
+}
+
+TEST_F(FillFields, TheEncodingAndTheTemporaryNameShowWhatTheRunWillUse) {
+    const struct {
+        const char* stored;
+        const char* encoding;
+        bool temporary;
+    } cases[] = {
+        {"KodovaniFTP=utf8\r\nDocasnyNazev=7\r\n", "UTF-8", true},
+        {"KodovaniFTP=Utf-8\r\nDocasnyNazev=0\r\n", "UTF-8", false},
+        {"KodovaniFTP=Latin-2\r\n", "Windows-1250", true}, // anything else: the default
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeSettings(c.stored);
+        auto dialog = open();
+        EXPECT_EQ(dialog->ComboBoxKodovaniFTP->currentText(), c.encoding);
+        EXPECT_EQ(dialog->CheckBoxDocasnyNazev->isChecked(), c.temporary);
     }
 }
 

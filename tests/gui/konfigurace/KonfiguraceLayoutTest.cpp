@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -49,7 +50,7 @@ TEST_F(KonfiguraceLayout, CaptionFrameAndClientArea) {
 }
 
 TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
-    enum Kind { Button, Label, Edit, CheckBox, Radio, Group, Panel };
+    enum Kind { Button, Label, Edit, CheckBox, Radio, Group, Panel, Combo };
     TFormKonfigurace& d = *dialog;
     const struct {
         QWidget* widget;
@@ -109,6 +110,15 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
         {d.ButtonBrowse, Button, d.GroupBox1, {236, 59, 60, 22}, "Procházet", true, false},
         {d.EditCestaAdresare, Edit, d.GroupBox1, {7, 86, 290, 21}, "", false, false},
         {d.Panel1, Panel, &d, {203, 39, 9, 214}, "", true, false},
+        {d.LabelKodovaniFTP, Label, &d, {7, 250, 0, 0}, "Kódování: ", true, false},
+        {d.ComboBoxKodovaniFTP, Combo, &d, {64, 246, 121, 21}, "", true, false},
+        {d.CheckBoxDocasnyNazev,
+         CheckBox,
+         &d,
+         {7, 283, 130, 17},
+         "Dočasný název .part",
+         true,
+         true},
     };
     for (const auto& c : components) {
         SCOPED_TRACE(c.caption[0] ? c.caption : qPrintable(c.widget->metaObject()->className()));
@@ -120,6 +130,7 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
             qobject_cast<QRadioButton*>(c.widget) != nullptr,
             qobject_cast<QGroupBox*>(c.widget) != nullptr,
             qobject_cast<QFrame*>(c.widget) != nullptr,
+            qobject_cast<QComboBox*>(c.widget) != nullptr,
         };
         EXPECT_TRUE(classMatches[c.kind]);
         EXPECT_EQ(c.widget->parentWidget(), c.parent);
@@ -144,6 +155,39 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
     EXPECT_EQ(d.EditProxyHeslo->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(d.ButtonSave->isDefault()) << "Enter saves";
     EXPECT_EQ(d.SaveDialog.Title, platform::cz("Uložit log soubor"));
+    EXPECT_EQ(d.ComboBoxKodovaniFTP->count(), 2);
+    EXPECT_EQ(d.ComboBoxKodovaniFTP->itemText(0), "Windows-1250");
+    EXPECT_EQ(d.ComboBoxKodovaniFTP->itemText(1), "UTF-8");
+}
+
+TEST_F(KonfiguraceLayout, TheServerFieldSaysThatAPortMayFollowTheName) {
+    QLineEdit* field = dialog->EditFTPServer;
+    EXPECT_EQ(field->placeholderText(), qs("server[:port]"));
+    EXPECT_EQ(field->toolTip(), qs("server nebo server:port"));
+    // Whole in the empty field, in the font the dialog really has.
+    dialog->show();
+    const int room = field->contentsRect().width() - field->textMargins().left() -
+                     field->textMargins().right() - 4; // the frame's inner margin
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholderText()), room);
+}
+
+TEST_F(KonfiguraceLayout, TheNewControlsFitBelowTheConnectionSettings) {
+    // Left of the bar, below the proxy's password and clear of the buttons.
+    dialog->show();
+    const QRect bar = dialog->Panel1->geometry();
+    const QRect password = dialog->EditProxyHeslo->geometry();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             dialog->LabelKodovaniFTP, dialog->ComboBoxKodovaniFTP, dialog->CheckBoxDocasnyNazev}) {
+        SCOPED_TRACE(qPrintable(control->metaObject()->className()));
+        const QRect place = control->geometry();
+        EXPECT_LT(place.right(), bar.left());
+        EXPECT_GT(place.top(), password.bottom());
+        for (QWidget* button : {static_cast<QWidget*>(dialog->LMDButton1),
+                                static_cast<QWidget*>(dialog->ButtonSave)}) {
+            EXPECT_FALSE(place.intersects(button->geometry()));
+        }
+        EXPECT_LE(place.bottom(), dialog->height());
+    }
 }
 
 TEST_F(KonfiguraceLayout, PasswordsShowAsStars) {
@@ -171,13 +215,14 @@ TEST_F(KonfiguraceLayout, TabOrder) {
         widget->setEnabled(true);
     }
     const std::vector<QWidget*> designed = {
-        d.EditFTPServer,         d.EditLogin,       d.EditHeslo,
-        d.CheckBoxProxy,         d.EditProxyAdresa, d.EditProxyPort,
-        d.EditProxyLogin,        d.EditProxyHeslo,  d.EditCestaLog,
-        d.CheckBoxLog,           d.ButtonSave,      d.LMDButton1,
-        d.LMDButtonDefFTPServer, d.ButtonBrowseLog, d.RadioButtonAll,
-        d.RadioButtonLastOnly,   d.RadioLeave,      d.RadioDelete,
-        d.RadioMoveTo,           d.ButtonBrowse,    d.EditCestaAdresare,
+        d.EditFTPServer,        d.EditLogin,         d.EditHeslo,
+        d.CheckBoxProxy,        d.EditProxyAdresa,   d.EditProxyPort,
+        d.EditProxyLogin,       d.EditProxyHeslo,    d.ComboBoxKodovaniFTP,
+        d.CheckBoxDocasnyNazev, d.EditCestaLog,      d.CheckBoxLog,
+        d.ButtonSave,           d.LMDButton1,        d.LMDButtonDefFTPServer,
+        d.ButtonBrowseLog,      d.RadioButtonAll,    d.RadioButtonLastOnly,
+        d.RadioLeave,           d.RadioDelete,       d.RadioMoveTo,
+        d.ButtonBrowse,         d.EditCestaAdresare,
     };
     std::vector<QWidget*> chain;
     QWidget* widget = d.EditFTPServer;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,7 +55,32 @@ TEST_F(Save, WritesEveryKeyInItsOrder) {
                   "\r\nDeleteLog=1\r\nProxy=1\r\nProxyLogin=pavel\r\nProxyHeslo=dGFqbmU=\r\n"
                   "ProxyAdresa=proxy.local\r\nProxyPort=8021\r\nFilesMoveTo=2\r\n"
                   "FilesMoveToDir=" +
-                  archiv + "/\r\n");
+                  archiv + "/\r\nKodovaniFTP=Windows-1250\r\nDocasnyNazev=1\r\n");
+}
+
+TEST_F(Save, TheEncodingAndTheTemporaryNameAreChosenAndShownAgain) {
+    writeSettings("KodovaniFTP=UTF-8\r\nDocasnyNazev=0\r\n");
+    auto dialog = open();
+    EXPECT_EQ(dialog->ComboBoxKodovaniFTP->currentText(), "UTF-8");
+    EXPECT_FALSE(dialog->CheckBoxDocasnyNazev->isChecked());
+    fillLogin(*dialog);
+    // The user picks Windows-1250 with the keyboard and switches the temporary name on.
+    dialog->ComboBoxKodovaniFTP->setFocus();
+    QTest::keyClick(dialog->ComboBoxKodovaniFTP, Qt::Key_Up);
+    click(dialog->CheckBoxDocasnyNazev);
+    click(dialog->ButtonSave);
+    EXPECT_EQ(ReadSetting("", "KodovaniFTP", ""), "Windows-1250");
+    EXPECT_EQ(ReadSetting("", "DocasnyNazev", ""), "1");
+
+    auto again = open();
+    EXPECT_EQ(again->ComboBoxKodovaniFTP->currentText(), "Windows-1250");
+    EXPECT_TRUE(again->CheckBoxDocasnyNazev->isChecked());
+    again->ComboBoxKodovaniFTP->setFocus();
+    QTest::keyClick(again->ComboBoxKodovaniFTP, Qt::Key_Down);
+    click(again->CheckBoxDocasnyNazev);
+    click(again->ButtonSave);
+    EXPECT_EQ(ReadSetting("", "KodovaniFTP", ""), "UTF-8");
+    EXPECT_EQ(ReadSetting("", "DocasnyNazev", ""), "0");
 }
 
 TEST_F(Save, ProxyOffAndNoMoveKeepTheirStoredValues) {
@@ -69,7 +95,8 @@ TEST_F(Save, ProxyOffAndNoMoveKeepTheirStoredValues) {
               "[General]\r\nProxy=0\r\nProxyAdresa=proxy.local\r\nProxyPort=8021\r\n"
               "ProxyLogin=pavel\r\nProxyHeslo=dGFqbmU=\r\nFilesMoveTo=1\r\n"
               "FilesMoveToDir=/srv/archiv/\r\nFTPServer=127.0.0.1\r\nLogin=jan\r\n"
-              "Heslo=aGVzbG8=\r\nUseLog=0\r\nCestaLog=\r\nDeleteLog=0\r\n");
+              "Heslo=aGVzbG8=\r\nUseLog=0\r\nCestaLog=\r\nDeleteLog=0\r\n"
+              "KodovaniFTP=Windows-1250\r\nDocasnyNazev=1\r\n");
 
     // Switched on again in a later showing, the proxy fields start empty; saving overwrites.
     auto again = open();

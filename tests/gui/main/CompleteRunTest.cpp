@@ -52,8 +52,9 @@ protected:
                     server.account().password, moreLines);
     }
 
-    // The log lines of a run from the packing to the end of a verified upload.
-    std::string deliveredLines(int files) const {
+    // The log lines of a run from the packing to the end of a verified upload; `earlier` is the
+    // number of deliveries of the day already on the server.
+    std::string deliveredLines(int files, int earlier = 0) const {
         const std::string count = "Zazipováno celkem " + std::to_string(files);
         const std::string size = std::to_string(fs::file_size(encrypted));
         return stamped("Zipování souborů...") + stamped(count) +
@@ -62,10 +63,26 @@ protected:
                stamped("Šifrování souboru...") +
                stamped("Šifrovaný soubor " + encrypted + " o velikosti " + size + " bytů") +
                stamped("Připojování k FTP serveru...") + stamped("Transfer souboru...") +
-               stamped("Upload ") + stamped("Kontrola výsledku souboru...") +
+               stamped("Upload ") + takenLines(earlier) +
+               stamped("Ukládání pod dočasným názvem " + finalName(earlier) +
+                       ".part, konečný název bude " + finalName(earlier)) +
+               stamped("Kontrola výsledku souboru...") +
                stamped("Očekávaná velikost " + size + " bytů; odesláno celkově " + size + " bytů") +
                stamped("Velikost souboru na serveru " + size + " bytů") +
+               stamped("Soubor přejmenován na konečný název " + finalName(earlier)) +
                stamped("Data odeslána v pořádku...");
+    }
+    // The name of the delivery after `earlier` ones of the same day.
+    static std::string finalName(int earlier) {
+        return earlier == 0 ? "20241209.zip.gpg"
+                            : "20241209_" + std::to_string(earlier + 1) + ".zip.gpg";
+    }
+    static std::string takenLines(int earlier) {
+        std::string lines;
+        for (int i = 0; i < earlier; ++i) {
+            lines += stamped("Na serveru již je soubor " + finalName(i) + ".");
+        }
+        return lines;
     }
     static std::string upToListCheck() {
         return runStart() + stamped("Kontrola nastavení") + stamped("Kontrola GNU PG") +
@@ -96,7 +113,8 @@ TEST_F(CompleteRun, DeliversAndEndsTheProgramInBothKindsOfRun) {
         } else {
             form->ButtonStartClick();
         }
-        const std::string beforeTheEnd = upToListCheck() + deliveredLines(2);
+        const int earlier = unattended ? 1 : 0; // the interactive run delivered first
+        const std::string beforeTheEnd = upToListCheck() + deliveredLines(2, earlier);
         EXPECT_EQ(logBytes(), beforeTheEnd + stamped(std::string(kDone) + "\t\t"));
         EXPECT_EQ(modal.messages().size() - shownBefore, unattended ? 0u : 1u);
         EXPECT_EQ(logAtBoxes,
@@ -105,7 +123,7 @@ TEST_F(CompleteRun, DeliversAndEndsTheProgramInBothKindsOfRun) {
         EXPECT_TRUE(application().Terminated());
         EXPECT_EQ(form->ExitStatus, 0);
         EXPECT_FALSE(form->NMFTP.Connected()) << "disconnected after the verification";
-        EXPECT_EQ(readBytes(server->home() + "/20241209.zip.gpg"), readBytes(encrypted));
+        EXPECT_EQ(readBytes(server->home() + "/" + finalName(earlier)), readBytes(encrypted));
         EXPECT_EQ(caption(), cz(kCaption));
         EXPECT_TRUE(form->ButtonStart->isEnabled());
     }
@@ -118,9 +136,13 @@ TEST_F(CompleteRun, TheCaptionShowsEachStepAtItsPumps) {
     list({dataFile("a.txt", "a"), dataFile("b.txt", "b"), dataFile("c.txt", "c")});
     std::vector<Text> seen = captionsAtPumps([&] { form->ButtonStartClick(); });
     // The FTP client pumps while it waits, as often as its waits take: count each step once.
+    // Whether a pump falls into the upload's progress depends on timing; its own test shows it.
     std::vector<Text> steps;
     std::map<Text, int> pumps;
     for (const Text& caption : seen) {
+        if (caption.starts_with(cz("Transfer souboru... - odesláno "))) {
+            continue;
+        }
         if (steps.empty() || steps.back() != caption) {
             steps.push_back(caption);
         }

@@ -69,16 +69,23 @@ constexpr PortReader kEpsv = ftp::portOfEpsvReply;
 
 INSTANTIATE_TEST_SUITE_P(
     Rfc959And1123, PassiveReplies,
-    testing::Values(PassiveCase{kPasv, 227, "227 Entering Passive Mode (127,0,0,1,117,106).",
-                                117 * 256 + 106},
-                    PassiveCase{kPasv, 227, "227 Entering passive mode (10,0,0,9,0,21)", 21},
-                    PassiveCase{kPasv, 227, "227 =127,0,0,1,4,1", 1025}, // no parentheses at all
-                    PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,256,1).", std::nullopt},
-                    PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,1).", std::nullopt},
-                    PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,0,0).", std::nullopt},
-                    PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,1,0001).", std::nullopt},
-                    PassiveCase{kPasv, 227, "227 Passive mode.", std::nullopt},
-                    PassiveCase{kPasv, 500, "500 PASV (127,0,0,1,4,1).", std::nullopt}));
+    testing::Values(
+        PassiveCase{kPasv, 227, "227 Entering Passive Mode (127,0,0,1,117,106).", 117 * 256 + 106},
+        PassiveCase{kPasv, 227, "227 Entering passive mode (10,0,0,9,0,21)", 21},
+        PassiveCase{kPasv, 227, "227 =127,0,0,1,4,1", 1025}, // no parentheses at all
+        // A digit in the words before the numbers is no number of the six.
+        PassiveCase{kPasv, 227, "227 Entering Passive Mode, 1 port: (127,0,0,1,4,1)", 1025},
+        PassiveCase{kPasv, 227, "227 Entering Passive Mode, 1 port: 127,0,0,1,4,1", 1025},
+        PassiveCase{kPasv, 227, "227 Use 1,2,3 or 127,0,0,1,4,1.", 1025},
+        // With parentheses, only what they hold counts.
+        PassiveCase{kPasv, 227, "227 Mode (127,0,0,1,4,1) not 9,9,9,9,9,9.", 1025},
+        PassiveCase{kPasv, 227, "227 Mode (soon) 127,0,0,1,4,1.", std::nullopt},
+        PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,256,1).", std::nullopt},
+        PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,1).", std::nullopt},
+        PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,0,0).", std::nullopt},
+        PassiveCase{kPasv, 227, "227 Passive (127,0,0,1,1,0001).", std::nullopt},
+        PassiveCase{kPasv, 227, "227 Passive mode.", std::nullopt},
+        PassiveCase{kPasv, 500, "500 PASV (127,0,0,1,4,1).", std::nullopt}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rfc2428, PassiveReplies,

@@ -114,6 +114,27 @@ TEST(ReplyLimits, ALineOfExactlyTheLimitIsAccepted) {
     EXPECT_EQ(parse(line + "\n").state, ReplyParser::State::Complete);
 }
 
+TEST(ReplyLimits, ALineOfExactlyTheLimitIsAcceptedWhereverTheReadsSplitItsEnd) {
+    // Its CR may come in one read and its LF in the next: the CR still to come must not count
+    // against the line. One byte more is refused at every split.
+    for (const std::size_t length : {ReplyParser::kMaxLineBytes, ReplyParser::kMaxLineBytes + 1}) {
+        const std::string line = "220 " + std::string(length - 4, 'x');
+        const std::string bytes = line + "\r\n";
+        for (std::size_t split = line.size() - 1; split < bytes.size(); ++split) {
+            SCOPED_TRACE(testing::Message() << "length " << length << ", split " << split);
+            ReplyParser parser;
+            parser.consume(std::string_view(bytes).substr(0, split));
+            parser.consume(std::string_view(bytes).substr(split));
+            if (length == ReplyParser::kMaxLineBytes) {
+                ASSERT_EQ(parser.state(), ReplyParser::State::Complete) << parser.error();
+                EXPECT_EQ(parser.reply().lines, std::vector<std::string>{line});
+            } else {
+                EXPECT_EQ(parser.state(), ReplyParser::State::Invalid);
+            }
+        }
+    }
+}
+
 TEST(ReplyLimits, AMultiLineReplyThatNeverEndsIsRefusedAtTheReplyLimit) {
     std::string endless = "220-Welcome\r\n";
     while (endless.size() <= ReplyParser::kMaxReplyBytes) {

@@ -1,6 +1,7 @@
 // The client against real servers (pyftpdlib and vsftpd) on IPv4 and IPv6 loopback: every file
 // is read back from the server's folder and compared byte for byte.
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,31 @@ TEST_P(RealServers, KnowNoSizeOfAMissingFile) {
     EXPECT_TRUE(client_->Connected());
 }
 
+TEST_P(RealServers, TellWhetherFilesExistRenameAndDeleteThem) {
+    client_->Connect();
+    client_->Mode(ftp::MODE_BYTE);
+    uploadAndCompare("delivery", "20240131.zip.gpg.part");
+    EXPECT_EQ(client_->Exists("20240131.zip.gpg.part"), true);
+    EXPECT_EQ(client_->Exists("20240131.zip.gpg"), false);
+
+    client_->Rename("20240131.zip.gpg.part", "20240131.zip.gpg");
+    EXPECT_EQ(testsupport::readBytes(server_->home() + "/20240131.zip.gpg"), "delivery");
+    EXPECT_FALSE(std::filesystem::exists(server_->home() + "/20240131.zip.gpg.part"));
+    const std::string renameError =
+        ftptest::errorOf([&] { client_->Rename("missing.bin", "other.bin"); });
+    EXPECT_EQ(
+        renameError.rfind(cz("Server odmítl přejmenovat soubor missing.bin na other.bin: 5"), 0),
+        0u)
+        << renameError;
+
+    client_->Delete("20240131.zip.gpg");
+    EXPECT_FALSE(std::filesystem::exists(server_->home() + "/20240131.zip.gpg"));
+    const std::string deleteError = ftptest::errorOf([&] { client_->Delete("20240131.zip.gpg"); });
+    EXPECT_EQ(deleteError.rfind(cz("Server odmítl smazat soubor 20240131.zip.gpg: 550 "), 0), 0u)
+        << deleteError;
+    EXPECT_TRUE(client_->Connected());
+}
+
 TEST_P(RealServers, RefuseAWrongPasswordWithTheirReplyAndWithoutThePassword) {
     client_->Password = "Wrong-Secret-77";
     const std::string error = ftptest::errorOf([&] { client_->Connect(); });
@@ -101,5 +127,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerCase{peers::ServerKind::Vsftpd, "127.0.0.1", "vsftpd_ipv4"},
                     ServerCase{peers::ServerKind::Vsftpd, "::1", "vsftpd_ipv6"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server that keeps its password as UTF-8, as Linux servers do: the client must send it so.
+TEST(RealServerEncoding, APasswordWithCzechLettersLogsInOnlyInUtf8) {
+    peers::Quirks quirks;
+    quirks.password = "Žluťoučký kůň-7";
+    const auto server = peers::startQuirkyServer("127.0.0.1", quirks);
+    testsupport::TempFolder folder;
+    auto client = ftptest::makeClient(peers::hostWithPort("127.0.0.1", server->port()), "tester",
+                                      cz(quirks.password));
+    try {
+        client->Connect();
+        ADD_FAILURE() << "logged in with the password in Windows-1250";
+    } catch (const ftp::FtpLogInRefused& refused) {
+        EXPECT_FALSE(refused.atProxy());
+        EXPECT_EQ(refused.message(), cz("Server odmítl přihlášení: 530 Authentication failed."));
+    }
+
+    client->Encoding = ftp::TFtpEncoding::Utf8;
+    client->Connect();
+    client->Mode(ftp::MODE_BYTE);
+    const std::string local = folder.file("local.bin");
+    testsupport::writeBytes(local, "data");
+    client->Upload(local, cz("Účty září.gpg"));
+    EXPECT_EQ(testsupport::readBytes(server->home() + "/Účty září.gpg"), "data")
+        << "the name is stored as UTF-8";
+    EXPECT_EQ(client->Exists(cz("Účty září.gpg")), true);
+}
 
 } // namespace

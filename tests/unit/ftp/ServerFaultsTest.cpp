@@ -141,17 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Transfer type -----------------------------------------------------------------------------
 
-struct TypeCase {
+// A command of the client against a server that answers its commands with `replies` in turn.
+struct RepliesCase {
     const char* name;
-    std::vector<std::string> replies; // to TYPE L 8, and to TYPE I when it follows
-    std::vector<std::string> commands;
-    const char* error;
+    std::vector<std::string> replies;
+    std::vector<std::string> commands; // what the client sends, log-in and QUIT left out
+    const char* error;                 // "" for success
 };
 
-class TransferType : public testing::TestWithParam<TypeCase> {};
-
-TEST_P(TransferType, FallsBackToImageOnlyWhenLocal8IsNotKnown) {
-    const TypeCase& c = GetParam();
+// Runs `operation` on a logged-in client against such a server and checks the case.
+void expectOutcome(const RepliesCase& c, const std::function<void(ftp::TNMFTP&)>& operation) {
     peers::ScriptedServer server("127.0.0.1", [&](ScriptedSession& session) {
         session.logIn();
         for (const std::string& reply : c.replies) {
@@ -162,7 +161,8 @@ TEST_P(TransferType, FallsBackToImageOnlyWhenLocal8IsNotKnown) {
     });
     auto client = ftptest::makeClient(server.hostWithPort(), "jan", "heslo");
     client->Connect();
-    EXPECT_EQ(ftptest::errorOf([&] { client->Mode(ftp::MODE_BYTE); }), cz(c.error));
+    EXPECT_EQ(ftptest::errorOf([&] { operation(*client); }), cz(c.error));
+    EXPECT_TRUE(client->Connected());
     client->Disconnect();
     std::vector<std::string> commands = server.commands();
     commands.erase(commands.begin(), commands.begin() + 2); // USER, PASS
@@ -170,26 +170,31 @@ TEST_P(TransferType, FallsBackToImageOnlyWhenLocal8IsNotKnown) {
     EXPECT_EQ(commands, c.commands);
 }
 
+class TransferType : public testing::TestWithParam<RepliesCase> {};
+
+TEST_P(TransferType, FallsBackToImageOnlyWhenLocal8IsNotKnown) {
+    expectOutcome(GetParam(), [](ftp::TNMFTP& client) { client.Mode(ftp::MODE_BYTE); });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scripted, TransferType,
-    testing::Values(TypeCase{"accepted", {"200 Binary."}, {"TYPE L 8"}, ""},
-                    TypeCase{"unknownCommand",
-                             {"500 Unrecognised TYPE command.", "200 Ok."},
-                             {"TYPE L 8", "TYPE I"},
-                             ""},
-                    TypeCase{"badArgument", {"501 Syntax.", "200 Ok."}, {"TYPE L 8", "TYPE I"}, ""},
-                    TypeCase{"notImplemented",
-                             {"504 Unsupported type.", "200 Ok."},
-                             {"TYPE L 8", "TYPE I"},
-                             ""},
-                    TypeCase{"bothRefused",
-                             {"504 No L.", "504 No I either."},
-                             {"TYPE L 8", "TYPE I"},
-                             "Server odmítl binární režim přenosu: 504 No I either."},
-                    TypeCase{"otherFailureIsNotRetried",
-                             {"530 Not logged in."},
-                             {"TYPE L 8"},
-                             "Server odmítl binární režim přenosu: 530 Not logged in."}),
+    testing::Values(
+        RepliesCase{"accepted", {"200 Binary."}, {"TYPE L 8"}, ""},
+        RepliesCase{"unknownCommand",
+                    {"500 Unrecognised TYPE command.", "200 Ok."},
+                    {"TYPE L 8", "TYPE I"},
+                    ""},
+        RepliesCase{"badArgument", {"501 Syntax.", "200 Ok."}, {"TYPE L 8", "TYPE I"}, ""},
+        RepliesCase{
+            "notImplemented", {"504 Unsupported type.", "200 Ok."}, {"TYPE L 8", "TYPE I"}, ""},
+        RepliesCase{"bothRefused",
+                    {"504 No L.", "504 No I either."},
+                    {"TYPE L 8", "TYPE I"},
+                    "Server odmítl binární režim přenosu: 504 No I either."},
+        RepliesCase{"otherFailureIsNotRetried",
+                    {"530 Not logged in."},
+                    {"TYPE L 8"},
+                    "Server odmítl binární režim přenosu: 530 Not logged in."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Uploads -----------------------------------------------------------------------------------
@@ -338,6 +343,7 @@ TEST_F(UploadFaults, AStoreRefusedSendsNoData) {
     serve([](ScriptedSession& s) { s.reply("553 Could not create file."); });
     EXPECT_EQ(upload(1000), cz("Server odmítl uložit soubor up.bin: 553 Could not create file."));
     EXPECT_EQ(sent(), 0);
+    EXPECT_FALSE(client_->StoreAcceptedInLastUpload()) << "the server made no file";
     EXPECT_TRUE(client_->Connected());
 }
 
@@ -353,6 +359,33 @@ TEST_F(UploadFaults, ADataConnectionCutHalfWayFailsWithTheCountWritten) {
     EXPECT_GE(sent(), static_cast<std::int64_t>(received_.count));
     EXPECT_LT(sent(), static_cast<std::int64_t>(kLarge));
     EXPECT_NE(error.find(std::to_string(sent())), std::string::npos) << error;
+    EXPECT_TRUE(client_->StoreAcceptedInLastUpload()) << "a cut file may stand on the server";
+}
+
+TEST_F(UploadFaults, ProgressComesAFewTimesASecondFromTheFirstToTheLastByte) {
+    serve([this](ScriptedSession& s) {
+        s.reply("150 Go.");
+        while (s.readData(256 * 1024) == 256 * 1024) {
+            s.pause(20); // about 12 MB a second, after what the socket buffers took at once
+        }
+        s.closeData();
+        s.reply("226 Done.");
+    });
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    client_->OnProgress = [&](std::int64_t done, std::int64_t size) {
+        reports.emplace_back(done, size);
+    };
+    const std::size_t size = kLarge;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(upload(size), "");
+    const double seconds = ftptest::secondsSince(start);
+    ASSERT_GE(reports.size(), 3u) << "the transfer took " << seconds << " s";
+    EXPECT_EQ(reports.front(), std::make_pair(std::int64_t{0}, std::int64_t(size)));
+    EXPECT_EQ(reports.back(), std::make_pair(std::int64_t(size), std::int64_t(size)));
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GT(reports[i].first, reports[i - 1].first) << i;
+    }
+    EXPECT_LE(reports.size(), static_cast<std::size_t>(seconds * 4) + 3) << seconds << " s";
 }
 
 TEST_F(UploadFaults, AFailureReplyWhileSendingEndsTheUploadAtOnce) {
@@ -423,11 +456,12 @@ TEST_F(UploadFaults, NoPassiveConnectionOnOfferFails) {
     EXPECT_NE(error.find(cz("spojení odmítnuto.")), std::string::npos) << error;
 }
 
-// ---- Size --------------------------------------------------------------------------------------
+// ---- Size, rename, delete, quit ---------------------------------------------------------------
 
 struct SizeCase {
     const char* reply;
     std::optional<std::int64_t> size;
+    std::optional<bool> exists;
 };
 
 class SizeReplies : public testing::TestWithParam<SizeCase> {};
@@ -445,15 +479,136 @@ TEST_P(SizeReplies, GiveTheSizeOnlyOn213) {
     EXPECT_TRUE(client->Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripted, SizeReplies,
-                         testing::Values(SizeCase{"213 1048579", 1048579}, SizeCase{"213 0", 0},
-                                         SizeCase{"213  77 ", 77},
-                                         SizeCase{"213 4294967296000", 4294967296000},
-                                         SizeCase{"213 12abc", std::nullopt},
-                                         SizeCase{"213", std::nullopt},
-                                         SizeCase{"550 Could not get file size.", std::nullopt},
-                                         SizeCase{"500 Unknown command.", std::nullopt},
-                                         SizeCase{"502 Not implemented.", std::nullopt}));
+TEST_P(SizeReplies, TellWhetherTheFileExistsOn213And550Only) {
+    const std::string reply = GetParam().reply;
+    peers::ScriptedServer server("127.0.0.1", [reply](ScriptedSession& s) {
+        s.logIn();
+        s.expect("SIZE 20240131.zip.gpg", reply);
+        s.serveRest();
+    });
+    auto client = ftptest::makeClient(server.hostWithPort(), "jan", "heslo");
+    client->Connect();
+    EXPECT_EQ(client->Exists("20240131.zip.gpg"), GetParam().exists);
+    EXPECT_TRUE(client->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, SizeReplies,
+    testing::Values(SizeCase{"213 1048579", 1048579, true}, SizeCase{"213 0", 0, true},
+                    SizeCase{"213  77 ", 77, true},
+                    SizeCase{"213 4294967296000", 4294967296000, true},
+                    SizeCase{"213 12abc", std::nullopt, true}, SizeCase{"213", std::nullopt, true},
+                    SizeCase{"550 Could not get file size.", std::nullopt, false},
+                    SizeCase{"500 Unknown command.", std::nullopt, std::nullopt},
+                    SizeCase{"502 Not implemented.", std::nullopt, std::nullopt},
+                    SizeCase{"421 Closing.", std::nullopt, std::nullopt}));
+
+class RenameReplies : public testing::TestWithParam<RepliesCase> {};
+
+TEST_P(RenameReplies, SucceedOnlyOn350ThenA2xx) {
+    expectOutcome(GetParam(), [](ftp::TNMFTP& client) { client.Rename("a.gpg.part", "a.gpg"); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, RenameReplies,
+    testing::Values(
+        RepliesCase{
+            "renamed", {"350 Ready.", "250 Renamed."}, {"RNFR a.gpg.part", "RNTO a.gpg"}, ""},
+        RepliesCase{"sourceRefused",
+                    {"550 No such file."},
+                    {"RNFR a.gpg.part"},
+                    "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 550 No such "
+                    "file."},
+        RepliesCase{"sourceNotTaken",
+                    {"200 Ok."},
+                    {"RNFR a.gpg.part"},
+                    "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 200 Ok."},
+        RepliesCase{"renameUnknown",
+                    {"502 RNFR not implemented."},
+                    {"RNFR a.gpg.part"},
+                    "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 502 RNFR not "
+                    "implemented."},
+        RepliesCase{"targetRefused",
+                    {"350 Ready.", "553 File exists."},
+                    {"RNFR a.gpg.part", "RNTO a.gpg"},
+                    "Server odmítl přejmenovat soubor a.gpg.part na a.gpg: 553 File "
+                    "exists."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeleteReplies, SucceedOnlyOnA2xx) {
+    peers::ScriptedServer server("127.0.0.1", [](ScriptedSession& s) {
+        s.logIn();
+        s.expect("DELE a.gpg.part", "250 Deleted.");
+        s.expect("DELE a.gpg.part", "550 No such file.");
+        s.serveRest();
+    });
+    auto client = ftptest::makeClient(server.hostWithPort(), "jan", "heslo");
+    client->Connect();
+    EXPECT_EQ(ftptest::errorOf([&] { client->Delete("a.gpg.part"); }), "");
+    EXPECT_EQ(ftptest::errorOf([&] { client->Delete("a.gpg.part"); }),
+              cz("Server odmítl smazat soubor a.gpg.part: 550 No such file."));
+    EXPECT_TRUE(client->Connected());
+}
+
+TEST(Quit, AnUnansweredQuitEndsAtTheQuitLimitAndClosesTheConnection) {
+    peers::ScriptedServer server("127.0.0.1", [](ScriptedSession& s) {
+        s.logIn();
+        s.command();      // QUIT, never answered
+        s.waitForClose(); // the connection stays open from this side
+    });
+    auto client = ftptest::makeClient(server.hostWithPort(), "jan", "heslo");
+    client->TimeLimits.quit = 500ms; // the reply limit stays at 10 s
+    client->Connect();
+    const auto start = std::chrono::steady_clock::now();
+    client->Disconnect();
+    EXPECT_LT(ftptest::secondsSince(start), 5.0);
+    EXPECT_FALSE(client->Connected());
+    EXPECT_EQ(server.commands().back(), "QUIT");
+}
+
+// ---- Encoding ---------------------------------------------------------------------------------
+
+TEST(Encoding, NamesAndPasswordsGoOutInTheEncodingChosen) {
+    // In UTF-8, the server's replies are read as UTF-8 too; a password that a server repeats is
+    // masked in either encoding.
+    const std::string password = "Heslo-žluťoučký"; // UTF-8 literal
+    for (const auto encoding : {ftp::TFtpEncoding::Windows1250, ftp::TFtpEncoding::Utf8}) {
+        const bool utf8 = encoding == ftp::TFtpEncoding::Utf8;
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Windows-1250");
+        const auto sent = [&](const std::string& utf8Text) {
+            return utf8 ? utf8Text : cz(utf8Text);
+        };
+        peers::ScriptedServer server("127.0.0.1", [&](ScriptedSession& s) {
+            s.logIn();
+            s.expect("SIZE ", "550 Soubor zpráva.gpg není.");
+            s.expect("RNFR ", "350 Ready.");
+            s.expect("RNTO ", "250 Renamed.");
+            s.expect("DELE ", "550 Heslo " + password + " je špatně."); // UTF-8 always
+            s.serveRest();
+        });
+        auto client = ftptest::makeClient(server.hostWithPort(), cz("jiří"), cz(password));
+        client->Encoding = encoding;
+        client->Connect();
+        EXPECT_EQ(client->Exists(cz("zpráva.gpg")), false);
+        client->Rename(cz("zpráva.gpg.part"), cz("zpráva_2.gpg"));
+        const std::string error = ftptest::errorOf([&] { client->Delete(cz("zpráva_2.gpg")); });
+        // Read as Windows-1250, the reply keeps the bytes it came in.
+        EXPECT_EQ(error, cz("Server odmítl smazat soubor zpráva_2.gpg: 550 Heslo **** je ") +
+                             (utf8 ? cz("špatně.") : std::string("špatně.")));
+        client->Disconnect();
+        const std::vector<std::string> commands = server.commands();
+        const std::vector<std::string> expected = {
+            sent("USER jiří"),
+            sent("PASS " + password),
+            sent("SIZE zpráva.gpg"),
+            sent("RNFR zpráva.gpg.part"),
+            sent("RNTO zpráva_2.gpg"),
+            sent("DELE zpráva_2.gpg"),
+            "QUIT",
+        };
+        EXPECT_EQ(commands, expected);
+    }
+}
 
 TEST(SizeFailures, AConnectionLostIsAnErrorNotAnUnknownSize) {
     peers::ScriptedServer server("127.0.0.1", [](ScriptedSession& s) {
