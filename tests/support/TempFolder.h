@@ -8,6 +8,8 @@ namespace testsupport {
 class TempFolder {
 public:
     TempFolder();
+    // A fresh folder in `parent` (on another file system, say) instead.
+    explicit TempFolder(const std::string& parent);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
