@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "base64/PasswordText.h"
 #include "e2e/ProgramFixture.h"
 #include "peers/ScriptedServer.h"
+#include "platform/SystemError.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
 #include "support/ReadOnlyFolder.h"
@@ -62,7 +64,7 @@ protected:
         return {found, lines.end()};
     }
 
-    std::string encryptedInTemp() const { return temp.file(today() + ".zip.gpg"); }
+    std::string encryptedInWorkFolder() const { return workFile(today() + ".zip.gpg"); }
 };
 
 struct ServerCase {
@@ -88,7 +90,7 @@ TEST_P(DeliveryTo, TheServerGetsTheEncryptedArchiveOfEveryListedFile) {
 
     const std::string delivered = server->home() + "/" + today() + ".zip.gpg";
     ASSERT_TRUE(fs::exists(delivered)) << server->name();
-    EXPECT_EQ(readBytes(delivered), readBytes(encryptedInTemp())) << "byte for byte";
+    EXPECT_EQ(readBytes(delivered), readBytes(encryptedInWorkFolder())) << "byte for byte";
     const auto entries = openEncrypted(delivered);
     ASSERT_EQ(entries.size(), 3u);
     const std::vector<std::pair<Text, std::string>> packed = {
@@ -105,9 +107,9 @@ TEST_P(DeliveryTo, TheServerGetsTheEncryptedArchiveOfEveryListedFile) {
         expected.push_back(cz(line));
     }
     expected.push_back(cz("@ Zazipováno celkem 3; celková velikost ") +
-                       std::to_string(fs::file_size(temp.file(today() + ".zip"))) + cz(" bytů"));
+                       std::to_string(fs::file_size(workFile(today() + ".zip"))) + cz(" bytů"));
     expected.push_back(cz("@ Šifrování souboru..."));
-    expected.push_back(cz("@ Šifrovaný soubor ") + encryptedInTemp() + cz(" o velikosti ") +
+    expected.push_back(cz("@ Šifrovaný soubor ") + encryptedInWorkFolder() + cz(" o velikosti ") +
                        std::to_string(size) + cz(" bytů"));
     for (const auto& line : uploadLines(size)) {
         expected.push_back(line);
@@ -228,6 +230,9 @@ TEST_F(Delivery, SourcesThatCannotBeDisposedOfEndTheDeliveryWithStatus2) {
          [&] { return std::make_unique<testsupport::ReadOnlyFolder>(data.file("locked")); },
          {false, true},
          {cz("@ Probíhá mazání souborů - 2 souborů"),
+          // The folder refuses root by its immutable flag, anybody else by its mode.
+          cz("@ Soubor ") + data.file("locked/b.txt") + cz(" se nepodařilo smazat (") +
+              platform::systemReason(::geteuid() == 0 ? EPERM : EACCES) + ").",
           cz("@ Datové soubory se nepodařilo smazány. ")}},
     };
     for (const Case& c : cases) {

@@ -75,15 +75,14 @@ std::vector<std::string> ProgramFixture::runStart() {
     return {separator, separator, "@ Start ", cz("@ Kontrola nastavení"), "@ Kontrola GNU PG"};
 }
 
-std::vector<std::string> ProgramFixture::tempFiles() const {
-    std::vector<std::string> names;
+std::string ProgramFixture::workFile(const std::string& name) const {
     for (const auto& entry : fs::directory_iterator(temp.path())) {
-        if (entry.is_regular_file()) {
-            names.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().starts_with("daloma-")) {
+            return entry.path().string() + "/" + name;
         }
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    ADD_FAILURE() << "no work folder in " << temp.path();
+    return temp.file(name);
 }
 
 std::vector<ziptest::ReadEntry> ProgramFixture::openEncrypted(const std::string& encrypted) {

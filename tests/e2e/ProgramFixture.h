@@ -41,8 +41,9 @@ protected:
     // The two separator lines, "Start " and the checks that every run writes first.
     static std::vector<std::string> runStart();
 
-    // The file names in the temporary folder, sorted.
-    std::vector<std::string> tempFiles() const;
+    // A path in the program's work folder in its temporary folder, where the archives go; the
+    // folder is found when a run has made it.
+    std::string workFile(const std::string& name) const;
     // The encrypted archive decrypted with the demo secret key, as archive readers see it.
     std::vector<ziptest::ReadEntry> openEncrypted(const std::string& encrypted);
     // Today's YYYYMMDD.
