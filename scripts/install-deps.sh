@@ -16,6 +16,7 @@ packages=(
     lftp                                 # the real client that proves the tests' FTP proxy
     gnupg                                # gpg.exe
     unzip 7zip                           # archive readers that judge our archives
+    faketime                             # a clock that crosses midnight in the end-to-end tests
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "base64/PasswordText.h"
 #include "peers/LoopbackSockets.h"
 #include "platform/Clock.h"
+#include "platform/FileHandle.h"
 #include "platform/Process.h"
 #include "support/FileBytes.h"
 
@@ -41,20 +42,29 @@ std::string ProgramFixture::connectionTo(const peers::FtpServer& server,
            "\r\nHeslo=" + EncodePasswordForSettings(server.account().password) + "\r\nProxy=0\r\n";
 }
 
-int ProgramFixture::run(const std::vector<Text>& arguments) {
+int ProgramFixture::runProgram(const std::string& path, const std::vector<Text>& arguments) {
     std::vector<Text> command = {"-u",
                                  "DISPLAY",
                                  "-u",
                                  "WAYLAND_DISPLAY",
                                  "-u",
                                  "QT_QPA_PLATFORM",
-                                 "TMPDIR=" + temp.path(),
+                                 "TMPDIR=" + tmpdir,
                                  "GNUPGHOME=" + keyring.senderHome(),
                                  "timeout",
-                                 "120",
-                                 program};
+                                 "120"};
+    command.insert(command.end(), wrapper.begin(), wrapper.end());
+    command.push_back(path);
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return platform::runAndWait("/usr/bin/env", command).value_or(-1);
+    const platform::FileHandle errors =
+        standardErrorPath.empty() ? platform::kNoFileHandle
+                                  : platform::openFileForWriting(standardErrorPath, false);
+    const platform::ChildRun ran =
+        platform::runChild("/usr/bin/env", command, std::nullopt, errors);
+    if (errors != platform::kNoFileHandle) {
+        platform::closeFile(errors);
+    }
+    return ran.started ? ran.exitCode : -1;
 }
 
 std::vector<std::string> ProgramFixture::logLines() const {

@@ -34,7 +34,14 @@ protected:
     static std::string connectionTo(const peers::FtpServer& server, const std::string& address);
 
     // Runs the program with `arguments` and a time limit of two minutes; its exit status.
-    int run(const std::vector<Text>& arguments);
+    int run(const std::vector<Text>& arguments) { return runProgram(program, arguments); }
+    // The same for a copy of the program elsewhere (another program folder).
+    int runProgram(const std::string& path, const std::vector<Text>& arguments);
+    // How runs start: the program's TMPDIR, a command that wraps it (faketime ...), and a file
+    // for its standard error (else the test's own).
+    std::string tmpdir = temp.path();
+    std::vector<Text> wrapper;
+    std::string standardErrorPath;
 
     // The log's lines, each stamp checked and replaced by "@".
     std::vector<std::string> logLines() const;
