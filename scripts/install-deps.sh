@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config git        # build
-    libgtest-dev libbenchmark-dev        # unit tests, benchmarks
+    libgtest-dev libbenchmark-dev time   # unit tests, benchmarks (and /usr/bin/time for them)
     qt6-base-dev libgl-dev               # the program's windows
     qt6-translations-l10n                # Qt's own texts (Ano, Ne, file dialogs) in Czech
     fonts-dejavu-core xvfb xauth         # fonts for the offscreen platform, screenshots

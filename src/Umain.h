@@ -244,7 +244,7 @@ private:
                      const std::function<bool(const Text&)>& dispose);
     // True when `path`, whose whole record in PackedFiles is `packed` (null when there is none),
     // may be deleted or moved: it went into the archive whole and is unchanged since. Otherwise
-    // logs why it stays.
+    // logs why it is left alone (or that it is gone).
     bool disposable(const Text& path, const PackedFile* packed);
     // The moving part of MoveDataFiles, from the dated folder on.
     bool moveIntoDatedFolder(const std::vector<Text>& items);

@@ -55,23 +55,18 @@ bool TForm1::disposeEach(const std::vector<Text>& items,
 }
 
 bool TForm1::disposable(const Text& path, const PackedFile* packed) {
+    if (packed != nullptr && packed->UnchangedSincePacking()) {
+        return true;
+    }
     // A file that is gone is not said to stay in its place.
     const bool exists = platform::fileExists(path);
-    if (packed == nullptr) {
-        WriteLog(cz("Soubor ") + path +
-                     cz(exists ? " nebyl celý odeslán a zůstává na svém místě."
-                               : " nebyl odeslán a neexistuje."),
-                 true);
-        return false;
-    }
-    if (!packed->UnchangedSincePacking()) {
-        WriteLog(cz("Soubor ") + path +
-                     cz(exists ? " se od zazipování změnil a zůstává na svém místě."
-                               : " byl odeslán, ale od zazipování zmizel."),
-                 true);
-        return false;
-    }
-    return true;
+    const char* why = packed == nullptr
+                          ? (exists ? " nebyl celý odeslán a zůstává na svém místě."
+                                    : " nebyl odeslán a neexistuje.")
+                          : (exists ? " se od zazipování změnil a zůstává na svém místě."
+                                    : " byl odeslán, ale od zazipování zmizel.");
+    WriteLog(cz("Soubor ") + path + cz(why), true);
+    return false;
 }
 
 bool TForm1::DeleteDataFiles() {

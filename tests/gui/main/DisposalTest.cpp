@@ -328,11 +328,13 @@ TEST_F(Disposal, AMoveAcrossFileSystemsCopiesAndDeletesOnlyOnceTheCopiesLast) {
     if (!readOnly.effective()) {
         GTEST_SKIP() << "a folder cannot be made read-only here";
     }
-    platform::FileFaults counting;
-    EXPECT_FALSE(form->MoveDataFiles());
-    EXPECT_EQ(counting.calls(platform::FileOperation::Copy), 3);
-    // Each copy's file, the target folder once, the data folder once.
-    EXPECT_EQ(counting.calls(platform::FileOperation::Sync), 3 + 1 + 1);
+    {
+        platform::FileFaults counting;
+        EXPECT_FALSE(form->MoveDataFiles());
+        EXPECT_EQ(counting.calls(platform::FileOperation::Copy), 3);
+        // Each copy's file, the target folder once, the data folder once.
+        EXPECT_EQ(counting.calls(platform::FileOperation::Sync), 3 + 1 + 1);
+    }
     const std::string target = base + kToday + "/";
     EXPECT_FALSE(fs::exists(image) || fs::exists(small));
     EXPECT_EQ(readBytes(target + "small.txt"), "small");
@@ -346,6 +348,24 @@ TEST_F(Disposal, AMoveAcrossFileSystemsCopiesAndDeletesOnlyOnceTheCopiesLast) {
                               stampedText(cz("Soubor ") + locked + cz(" byl zkopírován do ") +
                                           target + cz(", ale nepodařilo se jej smazat (") +
                                           platform::systemReason(readOnly.refusal()) + ")."));
+
+    // When the target folder cannot be flushed, the copies may not outlive a crash: every
+    // source stays.
+    fs::remove_all(target);
+    fs::remove(logPath);
+    const std::string again = source("again.txt", "again");
+    form->ListFiles->clear();
+    list({again});
+    pack();
+    platform::FileFaults faults;
+    faults.fail(platform::FileOperation::Sync, 2, EIO); // the copy's own flush, then the folder's
+    EXPECT_FALSE(form->MoveDataFiles());
+    EXPECT_EQ(readBytes(again), "again");
+    EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 1 souborů") +
+                              stampedText(cz("Cílový adresář \"") + target +
+                                          cz("\" se nepodařilo zapsat na disk (") +
+                                          platform::systemReason(EIO) +
+                                          cz("); zkopírované soubory zůstávají i na svém místě.")));
 }
 
 // A move that was killed half-way left its temporary copies (NAME.XXXXXX) in the dated folder:
