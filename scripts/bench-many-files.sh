@@ -10,6 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/lib/local-ftp-server.sh"
 . "$top/scripts/lib/demo-key.sh"
+. "$top/scripts/lib/timed-gpg.sh"
 runs=${1:-3}
 build="$top/build"
 
@@ -89,16 +90,7 @@ done
     printf 'UseLog=0\r\nFilesMoveTo=2\r\nFilesMoveToDir=%s/\r\n' "$across"
 } >"$work/program/Settings.ini"
 # bench_send_run needs a gpg.exe that notes its own time.
-rm "$work/program/gpg.exe"
-cat >"$work/program/gpg.exe" <<WRAPPER
-#!/bin/sh
-start=\$(date +%s%N)
-$(command -v gpg) "\$@"
-status=\$?
-echo \$((\$(date +%s%N) - start)) >"$work/program/gpg-nanoseconds"
-exit \$status
-WRAPPER
-chmod 755 "$work/program/gpg.exe"
+write_timed_gpg "$work/program"
 TMPDIR="$work/tmp" "$build/bench/bench_send_run" "$work/program" "$runs" "$work/megabytes"/* |
     sed -n -e 's/^\(run [0-9]*\):.*disposal \([0-9.]* s\).*/\1: the move took \2/p' \
         -e 's/^median of \([0-9]*\):.*disposal \([0-9.]* s\).*/median of \1: \2/p'

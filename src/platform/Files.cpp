@@ -53,26 +53,28 @@ bool copyContents(FileHandle in, FileReplacement& out) {
     off_t position = 0;
     for (;;) {
         off_t data = ::lseek(in, position, SEEK_DATA);
-        if (data < 0) {
-            if (errno == ENXIO) {
-                break; // nothing but a hole up to the end
+        off_t hole = std::numeric_limits<off_t>::max();
+        if (data >= 0) {
+            hole = ::lseek(in, data, SEEK_HOLE);
+            if (hole < 0) {
+                hole = std::numeric_limits<off_t>::max();
             }
-            if (errno != EINVAL) {
-                return false;
-            }
-            data = position; // a file system that cannot tell holes: all of it is data
-        }
-        off_t hole = ::lseek(in, data, SEEK_HOLE);
-        if (hole < 0) {
-            hole = std::numeric_limits<off_t>::max();
+        } else if (errno == ENXIO) {
+            break; // nothing but a hole up to the end
+        } else if (errno == EINVAL) {
+            data = position; // a file system that cannot tell holes: the rest is data
+        } else {
+            return false;
         }
         if (::lseek(in, data, SEEK_SET) < 0 || !seekFile(out.handle(), data) ||
             !copyBytes(in, out, hole - data)) {
             return false;
         }
+        // Each round ends at a hole that lies beyond its data, so the copy moves on; it ends
+        // where the file ended before the hole that was announced.
         const off_t reached = ::lseek(in, 0, SEEK_CUR);
         if (reached < hole) {
-            break; // the file ended before the hole that was announced
+            break;
         }
         position = hole;
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/ProgramFixture.h"
+#include "support/CutPath.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -128,14 +129,7 @@ TEST_F(Workstation, OneProgramFolderStartedTwiceDeliversOnce) {
 // stops naming the key, that file is never touched, and Settings.ini stays as it was.
 TEST_F(Workstation, AListedPathThatAReadWouldCutNeverLeadsToItsNeighbour) {
     const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
-    std::string deep = data.path();
-    while (deep.size() < 1800) {
-        deep += "/" + std::string(200, 'd');
-    }
-    fs::create_directories(deep);
-    const std::string listed = deep + "/" + std::string(2050 - deep.size() - 1, 'n');
-    ASSERT_EQ(listed.size(), 2050u);
-    const std::string neighbour = listed.substr(0, 2047);
+    const auto [listed, neighbour] = testsupport::pathCutByTheStore(data.path(), 2050);
     writeBytes(listed, "the listed file");
     writeBytes(neighbour, "a file nobody listed");
     writeSettings(connectionTo(*server, "127.0.0.1") + "FilesMoveTo=1\r\n", {listed});
@@ -172,20 +166,21 @@ TEST_F(Workstation, AListLongerThanTheProgramHoldsIsRefusedAndKept) {
     EXPECT_EQ(logLines(), expected);
 }
 
-// A sparse file over 4 GiB cannot go into a ZIP archive: the small file beside it is delivered
-// and deleted, the big one is named and stays, and the run ends with status 2.
+// A sparse file over 4 GiB cannot go into a ZIP archive: the small file beside it is delivered,
+// the big one is named, and the run ends with status 2 (the sources are left where they are, so
+// that the status comes from the file left out alone).
 TEST_F(Workstation, AFileThatCannotBePackedIsNamedAndTheRestIsDelivered) {
     const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
     const std::string big = source("big.img", "");
     fs::resize_file(big, (4ull << 30) + 1);
     const std::string small = source("small.txt", "small");
-    writeSettings(connectionTo(*server, "127.0.0.1") + "FilesMoveTo=1\r\n", {big, small});
+    writeSettings(connectionTo(*server, "127.0.0.1") + "FilesMoveTo=0\r\n", {big, small});
 
     EXPECT_EQ(run({"/auto"}), 2);
     const auto entries = openEncrypted(server->home() + "/" + today() + ".zip.gpg");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].data, "small");
-    EXPECT_FALSE(fs::exists(small));
+    EXPECT_EQ(readBytes(small), "small");
     EXPECT_EQ(fs::file_size(big), (4ull << 30) + 1);
     const auto lines = logLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),

@@ -14,6 +14,7 @@
 #include "gui/main/SendRunFixture.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
+#include "support/CutPath.h"
 #include "support/DemoKeyring.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
@@ -78,6 +79,7 @@ TEST_F(SendRun, SettingsThatAReadWouldCutStopTheRunBeforeAnythingIsStored) {
     const std::string limit(2047, 'x');
     const std::string connection = "FTPServer=127.0.0.1\r\nLogin=jan\r\nProxy=0\r\n";
     const std::string logging = "UseLog=1\r\nCestaLog=" + logPath + "\r\n";
+    const auto cutLog = testsupport::pathCutByTheStore(programFolder.path(), 2060);
     struct Case {
         std::string general, files;
         const char* key;
@@ -87,9 +89,10 @@ TEST_F(SendRun, SettingsThatAReadWouldCutStopTheRunBeforeAnythingIsStored) {
         {connection + "Heslo=" + limit + "\r\n" + logging, "", "Heslo", true},
         {connection + "Heslo=aGVzbG8=\r\n" + logging + "PocetSouboru=1\r\n",
          "File0=/" + limit + "\r\n", "File0", true},
-        {connection + "Heslo=aGVzbG8=\r\nUseLog=1\r\nCestaLog=" + logPath + "." + limit + "\r\n",
-         "", "CestaLog", false},
+        {connection + "Heslo=aGVzbG8=\r\nUseLog=1\r\nCestaLog=" + cutLog.whole + "\r\n", "",
+         "CestaLog", false},
     };
+    testsupport::writeBytes(cutLog.cut, "a file that the cut log path names");
     placeGpg();
     for (const Case& c : cases) {
         for (const bool unattended : {false, true}) {
@@ -113,6 +116,7 @@ TEST_F(SendRun, SettingsThatAReadWouldCutStopTheRunBeforeAnythingIsStored) {
                       unattended ? std::vector<Text>{} : std::vector<Text>{message});
             EXPECT_EQ(readBytes(settingsPath), settingsBefore);
             EXPECT_EQ(application().Terminated(), unattended);
+            EXPECT_EQ(readBytes(cutLog.cut), "a file that the cut log path names");
         }
     }
 }
