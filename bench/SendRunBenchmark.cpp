@@ -4,9 +4,9 @@
 // server that PROGRAM-FOLDER/Settings.ini names) and the disposal (MoveDataFiles, into the folder
 // that Settings.ini names). Every run works on fresh copies of the files in PROGRAM-FOLDER/data.
 //
-// scripts/bench-send-run.sh sets it up: the archives go to TMPDIR, and gpg.exe is a wrapper that
-// writes the nanoseconds gpg took to PROGRAM-FOLDER/gpg-nanoseconds, so that the rest of
-// EncryptArchive, the fixed pause, can be told apart. Prints every run's figures and their
+// scripts/bench-send-run.sh sets it up: the archives go to the work folder in TMPDIR, and gpg.exe
+// is a wrapper that writes the nanoseconds gpg took to PROGRAM-FOLDER/gpg-nanoseconds, so that the
+// rest of EncryptArchive, the fixed pause, can be told apart. Prints every run's figures and their
 // medians, in seconds.
 
 #include <algorithm>
@@ -49,6 +49,11 @@ int main(int argc, char** argv) {
     platform::Application application(argc, argv);
     platform::setProgramFolderForTesting(platform::fromUtf8Lossy(folder));
     TForm1 form(nullptr, {});
+    Text problem;
+    if (!form.OpenWorkFolder(problem)) {
+        std::fprintf(stderr, "%s\n", platform::toUtf8(problem).c_str());
+        return 1;
+    }
     const std::string data = folder + "/data";
 
     Figures figures;
@@ -63,7 +68,7 @@ int main(int argc, char** argv) {
         }
 
         Text archivePath, errorText, remoteName;
-        std::int32_t archiveSize = 0;
+        std::int64_t archiveSize = 0;
         const auto start = Clock::now();
         const int packed = form.ZipDataFiles(archivePath, archiveSize);
         const double packSeconds = secondsSince(start);
@@ -94,10 +99,10 @@ int main(int argc, char** argv) {
         figures.upload.push_back(uploadSeconds);
         figures.disposal.push_back(disposalSeconds);
         figures.total.push_back(secondsSince(start));
-        std::printf("run %d: packing %.2f s, encryption %.2f s (%d bytes), pause and the rest "
+        std::printf("run %d: packing %.2f s, encryption %.2f s (%lld bytes), pause and the rest "
                     "%.2f s, upload %.2f s, disposal %.2f s, all %.2f s\n",
-                    run, packSeconds, gpgSeconds, archiveSize, figures.pause.back(), uploadSeconds,
-                    disposalSeconds, figures.total.back());
+                    run, packSeconds, gpgSeconds, static_cast<long long>(archiveSize),
+                    figures.pause.back(), uploadSeconds, disposalSeconds, figures.total.back());
     }
     std::printf("median of %d: packing %.2f s, encryption %.2f s, pause and the rest %.2f s, "
                 "upload %.2f s, disposal %.2f s, all %.2f s\n",

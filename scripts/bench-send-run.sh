@@ -12,6 +12,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/lib/local-ftp-server.sh"
 . "$top/scripts/lib/demo-key.sh"
+. "$top/scripts/lib/timed-gpg.sh"
 corpus=${1:-$top/build/bench-corpus}
 runs=${2:-3}
 build="$top/build"
@@ -38,15 +39,7 @@ start_local_ftp_server "$work/ftp" bench bench-heslo "$work/ftp-server.log"
 port=$ftp_port
 
 # gpg.exe: the system's gpg behind a wrapper that notes how long gpg itself took.
-cat >"$work/program/gpg.exe" <<WRAPPER
-#!/bin/sh
-start=\$(date +%s%N)
-$(command -v gpg) "\$@"
-status=\$?
-echo \$((\$(date +%s%N) - start)) >"$work/program/gpg-nanoseconds"
-exit \$status
-WRAPPER
-chmod 755 "$work/program/gpg.exe"
+write_timed_gpg "$work/program"
 
 # Settings.ini for the files in $work/program/data (the benchmark writes the list itself), with
 # DocasnyNazev=$temporary_name.

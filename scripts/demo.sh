@@ -107,5 +107,5 @@ with zipfile.ZipFile(archive) as z:
 sys.exit(1 if differs else 0)
 PY
 done
-echo "Exit status: $status (0 delivered, 1 stopped, 2 delivered but sources left in place)"
+echo "Exit status: $status (0 delivered, 1 stopped, 2 delivered but some files not sent or sources left in place)"
 exit "$status"

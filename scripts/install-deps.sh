@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config git        # build
-    libgtest-dev libbenchmark-dev        # unit tests, benchmarks
+    libgtest-dev libbenchmark-dev time   # unit tests, benchmarks (and /usr/bin/time for them)
     qt6-base-dev libgl-dev               # the program's windows
     qt6-translations-l10n                # Qt's own texts (Ano, Ne, file dialogs) in Czech
     fonts-dejavu-core xvfb xauth         # fonts for the offscreen platform, screenshots
@@ -17,6 +17,7 @@ packages=(
     ftp-proxy                            # a real proxy of the user@host style for the delivery tests
     gnupg                                # gpg.exe
     unzip 7zip                           # archive readers that judge our archives
+    faketime                             # a clock that crosses midnight in the end-to-end tests
 )
 
 missing=()

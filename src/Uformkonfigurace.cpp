@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -306,25 +307,48 @@ void TFormKonfigurace::FormActivate() {
     CheckBoxDocasnyNazev->setChecked(ReadSettingInt("DocasnyNazev", 1) != 0);
 }
 
+namespace {
+
+// A text field that the save writes, when it writes it.
+struct SavedField {
+    const QLineEdit* edit;
+    const char* name; // as the message names it
+    bool saved;
+    bool password; // stored as its Base64 text
+};
+
+std::vector<SavedField> savedFields(const TFormKonfigurace& form) {
+    const bool proxy = form.CheckBoxProxy->isChecked();
+    return {
+        {form.EditFTPServer, "Adresa FTP serveru", true, false},
+        {form.EditLogin, "Login", true, false},
+        {form.EditHeslo, "Heslo", true, true},
+        {form.EditProxyAdresa, "Adresa proxy serveru", proxy, false},
+        {form.EditProxyPort, "Port proxy serveru", proxy, false},
+        {form.EditProxyLogin, "Login k proxy serveru", proxy, false},
+        {form.EditProxyHeslo, "Heslo k proxy serveru", proxy, true},
+        {form.EditCestaLog, "Cesta k LOG souboru", true, false},
+        {form.EditCestaAdresare, "Přesunout do adresáře", form.RadioMoveTo->isChecked(), false},
+    };
+}
+
+// The name of the first saved field whose stored value Settings.ini would give back cut, as the
+// message names it; nullptr when every one fits.
+const char* tooLongField(const TFormKonfigurace& form) {
+    for (const SavedField& field : savedFields(form)) {
+        const Text text = textOf(field.edit);
+        if (field.saved &&
+            !FitsSettingsStore(field.password ? EncodePasswordForSettings(text) : text)) {
+            return field.name;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 const QLineEdit* TFormKonfigurace::unstorableField(Text& name) const {
-    struct Field {
-        const QLineEdit* edit;
-        const char* name;
-        bool saved;
-    };
-    const bool proxy = CheckBoxProxy->isChecked();
-    const Field fields[] = {
-        {EditFTPServer, "Adresa FTP serveru", true},
-        {EditLogin, "Login", true},
-        {EditHeslo, "Heslo", true},
-        {EditProxyAdresa, "Adresa proxy serveru", proxy},
-        {EditProxyPort, "Port proxy serveru", proxy},
-        {EditProxyLogin, "Login k proxy serveru", proxy},
-        {EditProxyHeslo, "Heslo k proxy serveru", proxy},
-        {EditCestaLog, "Cesta k LOG souboru", true},
-        {EditCestaAdresare, "Přesunout do adresáře", RadioMoveTo->isChecked()},
-    };
-    for (const Field& field : fields) {
+    for (const SavedField& field : savedFields(*this)) {
         if (field.saved && !platform::fromQString(field.edit->text())) {
             name = cz(field.name);
             return field.edit;
@@ -391,6 +415,12 @@ bool TFormKonfigurace::ValidateInput() {
         if (!port || *port < kLowestPort || *port > kHighestPort) {
             return refuse("Port proxy serveru musí být celé číslo v rozmezí 1 - 65535. ");
         }
+    }
+    // Checked as the values will be stored, after the corrections above.
+    if (const char* field = tooLongField(*this)) {
+        modal().ShowMessage(cz("Pole „") + cz(field) +
+                            cz("“ je příliš dlouhé, program jej neumí uložit celé."));
+        return false;
     }
     return true;
 }

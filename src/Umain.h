@@ -4,7 +4,8 @@
 //
 // Its methods live in one file per concern: UmainWindow.cpp (the window and start-up),
 // UmainFileList.cpp (the data file list), UmainSendRun.cpp (the send run and its checks),
-// UmainArchive.cpp (packing and encryption), UmainUpload.cpp (the upload and its verification),
+// UmainWorkFolder.cpp (the run's work folder and lock), UmainArchive.cpp (packing and
+// encryption), UmainUpload.cpp (the upload and its verification),
 // UmainDisposal.cpp (deleting or moving the sources), UmainLog.cpp (the transfer log) and
 // UmainKonfigurace.cpp (the configuration button).
 
@@ -12,12 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include <QWidget>
 
 #include "ftp/TNMFTP.h"
 #include "platform/Application.h"
+#include "platform/FileLock.h"
 #include "platform/FileSet.h"
 #include "platform/OpenDialog.h"
 #include "platform/Text.h"
@@ -81,13 +84,24 @@ public:
     // One record per listed file, in list order, from the last packing; emptied at the start of
     // every run, so it never describes an archive of an earlier run.
     std::vector<PackedFile> PackedFiles;
+    // The listed files that the check found but that did not go into the archive whole, in list
+    // order: they are not sent, and the run ends saying so. Emptied like PackedFiles.
+    std::vector<Text> NotPacked;
+    // YYYYMMDD of the day on which packing started: it names the dated archive, the encrypted
+    // file, the remote file and the folder of moved files, so that a run that crosses midnight
+    // stays on one day. Set by ZipDataFiles.
+    Text RunDate;
+    // The run's work folder in the temporary folder, with its separator, while a run holds it
+    // (OpenWorkFolder); empty otherwise.
+    Text WorkFolder;
     // How long an unattended run waits for the encryption program before ending it. Tests
     // shorten it; an interactive run waits without a limit.
     std::chrono::seconds GpgTimeLimit{600};
     // The program's exit status, so that a scheduler can read how the run ended: 0 the data were
     // delivered and verified and the sources left, deleted or moved as configured (also when an
     // interactive program is simply closed); 1 an unattended run stopped at a failure or was
-    // cancelled; 2 delivered, but some sources could not be deleted or moved.
+    // cancelled; 2 delivered, but some listed files were not in the archive (NotPacked) or some
+    // sources could not be deleted or moved.
     int ExitStatus = 0;
 
     // True for a command-line argument that requests an unattended run: its text after the
@@ -120,12 +134,17 @@ public:
     // Replaces section Files and PocetSouboru of Settings.ini with the list. A refused write
     // raises the settings store's exception.
     void SaveFileList();
-    // Appends the stored list to ListFiles; a count larger than the stored keys gives empty
-    // items.
+    // Appends the stored list to ListFiles, at most 65535 items (SettingsProblem tells of a
+    // longer one); a count larger than the stored keys gives empty items.
     void LoadFileList();
+    // Why Settings.ini cannot be acted on as it stands, as a message that names the key: a value
+    // in section General or Files that a read would give cut, or a stored list longer than the
+    // program holds. Empty when there is no such problem. The run and the save button stop at it,
+    // so that nothing is done with a cut value and no list is stored shorter than it is.
+    Text SettingsProblem() const;
     // The file's size in bytes; 0 when there is no file (a folder is none) or it cannot be
-    // opened. A size beyond the 32-bit range reads as the largest 32-bit value.
-    std::int32_t FileSizeOf(const Text& path) const;
+    // opened.
+    std::int64_t FileSizeOf(const Text& path) const;
 
     // The send run (UmainSendRun.cpp).
     void ButtonStartClick();
@@ -136,24 +155,40 @@ public:
 
     // Packing and encryption (UmainArchive.cpp). Neither shows anything; the run turns the
     // results into its messages.
-    // Packs the listed files into _ftp_file.zip in the temporary folder, one entry per item in
-    // list order, named by the item's file-name part, and fills PackedFiles. `archivePath` is set
-    // to the archive's path first, `archiveSize` to its size once it is closed (results 1, 3).
+    // Takes the run's date (RunDate), then packs the listed files into _ftp_file.zip in the work
+    // folder, one entry per item in list order, named by the item's file-name part, and fills
+    // PackedFiles and NotPacked; each file that the check found but that did not go in whole is
+    // logged with the system's or the writer's reason. "Zazipováno celkem" counts the files
+    // packed whole. `archivePath` is set to the archive's path first, `archiveSize` to its size
+    // once it is closed (results 1, 3, 4).
     // 0: an old archive of that name cannot be deleted; 1: written and not empty; 2: the list is
     // empty; 3: the archive is missing or empty, or it could not be completed (then nothing
-    // counts as packed whole and the incomplete file is deleted).
-    int ZipDataFiles(Text& archivePath, std::int32_t& archiveSize);
-    // Renames the archive at `archivePath` to YYYYMMDD.zip (today's local date) in its folder
-    // and has gpg.exe encrypt it for the recipient the program was built for, to YYYYMMDD.zip.gpg.
+    // counts as packed whole and the incomplete file is deleted); 4: no file went in whole, so
+    // there is nothing to send.
+    int ZipDataFiles(Text& archivePath, std::int64_t& archiveSize);
+    // Renames the archive at `archivePath` to RunDate + ".zip" in its folder and has gpg.exe
+    // encrypt it for the recipient the program was built for, to YYYYMMDD.zip.gpg. gpg's
+    // standard error goes to a file in the work folder; when gpg fails, its last lines are logged.
     // 0: a dated or encrypted archive of the same day is in the way and cannot be deleted, or the
     // rename is refused (`archivePath` names the path concerned); 1: encrypted, `archivePath` and
     // `archiveSize` are the encrypted file's; 3: no usable encrypted file (missing, empty, the
     // program failed, or it did not end within GpgTimeLimit in an unattended run), `archivePath`
     // is where it was expected; 4: gpg.exe could not be started, `archivePath` is empty.
-    int EncryptArchive(Text& archivePath, std::int32_t& archiveSize);
-    // YYYYMMDD for today's local date: the name of the dated archive and of the folder of moved
-    // files.
+    int EncryptArchive(Text& archivePath, std::int64_t& archiveSize);
+    // YYYYMMDD for today's local date.
     static Text DatedName();
+
+    // The run's work folder (UmainWorkFolder.cpp): daloma-<account>-<8 hexadecimal digits of a
+    // hash of the program folder's real path> in the temporary folder, with mode 0700, for the
+    // archives and gpg's messages. Makes it (or accepts an existing one only when it is a real
+    // folder of the account closed to everyone else) and takes the run's lock in it, so that
+    // two runs of one program folder never work at once and two program folders never share an
+    // archive. True with WorkFolder set; false with the run's message in `problem`: another run
+    // holds the lock, or the temporary folder is missing, not writable or not expressible in
+    // Windows-1250 (it is never replaced by another), or the work folder is not the account's.
+    bool OpenWorkFolder(Text& problem);
+    // Releases the lock; WorkFolder becomes empty.
+    void CloseWorkFolder();
 
     // The upload (UmainUpload.cpp). None shows anything; the run turns the results into its
     // messages.
@@ -175,7 +210,7 @@ public:
     // size of `remoteName`, does not name another one, and the file has its final name
     // (renamed to it from the temporary name, to the next free name when another file took
     // it meanwhile); 2 otherwise, with the file deleted from the server. Logs the numbers.
-    int VerifyUploadSize(const Text& remoteName, std::int32_t archiveSize);
+    int VerifyUploadSize(const Text& remoteName, std::int64_t archiveSize);
     // The names of the last upload on the server.
     ServerDelivery Delivery;
 
@@ -183,12 +218,17 @@ public:
     // listed files in list order, but touch only those that went into the archive whole and are
     // unchanged since (PackedFiles); every other file stays where it is, with a log line naming
     // it, and makes the result false. There is no rollback.
-    // Deletes the files; true when every listed file was deleted.
+    // Deletes the files; true when every listed file was deleted. A file that could not be
+    // deleted is logged with the system's reason.
     bool DeleteDataFiles();
-    // Copies each file into FilesMoveToDir + YYYYMMDD + "/" (that last folder level created when
-    // missing), replacing a file of an earlier run there but never one moved in this run, and
-    // deletes the source once its copy is complete on disk. True when every listed file was
-    // moved; false also when FilesMoveToDir is empty or the folder cannot be made.
+    // Moves each file into FilesMoveToDir + RunDate + "/" (that last folder level created when
+    // missing), replacing a file of an earlier run there but never one moved in this run. Within
+    // one file system a move is a rename; across file systems the file is copied and flushed,
+    // and its source deleted only once the target folder is flushed too. The folders are
+    // flushed once per run, not per file. Temporary copies that a killed move left in the
+    // dated folder are removed first. True when every listed file was moved; false also when
+    // FilesMoveToDir is empty or the folder cannot be made. A file that could not be copied,
+    // moved or deleted is logged with the system's reason.
     bool MoveDataFiles();
 
     // The transfer log (UmainLog.cpp). Both are silent: a failure loses the entry and nothing
@@ -227,10 +267,12 @@ private:
                      const std::function<bool(const Text&)>& dispose);
     // True when `path`, whose whole record in PackedFiles is `packed` (null when there is none),
     // may be deleted or moved: it went into the archive whole and is unchanged since. Otherwise
-    // logs why it stays.
+    // logs why it is left alone (or that it is gone).
     bool disposable(const Text& path, const PackedFile* packed);
     // The moving part of MoveDataFiles, from the dated folder on.
     bool moveIntoDatedFolder(const std::vector<Text>& items);
+    // Removes what a killed move left in `folder`: temporary copies of the listed files.
+    void removeLeftoverCopies(const Text& folder, const std::vector<Text>& items);
 
     // The upload's steps on the server (UmainUpload.cpp).
     // The first number from `first` on whose name of Delivery the server does not hold (or
@@ -251,6 +293,11 @@ private:
     // LogWouldOverwrite keeps the log away from.
     bool logPathIsSafe();
 
+    // The run's lock, held from the run's first check to its end (OpenWorkFolder).
+    std::optional<platform::FileLock> runLock_;
+    // The listed files that the last CheckDataFile found missing (or unusable); packing does not
+    // count them among the files left out.
+    std::unordered_set<Text> missingAtCheck_;
     bool activated_ = false;
     bool activationPosted_ = false;
     // The listed files as the log's guard knows them, until the list changes or a run starts.

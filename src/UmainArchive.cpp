@@ -1,10 +1,15 @@
-// Packing and encryption: the listed files go into _ftp_file.zip in the temporary folder through
-// our ZIP writer; the archive is then renamed after the date and gpg.exe encrypts it for the one
-// recipient the program was built for. What went into the archive whole is remembered, so that
-// the disposal of the sources can leave everything else alone.
+// Packing and encryption: the listed files go into _ftp_file.zip in the run's work folder through
+// our ZIP writer; the archive is then renamed after the run's date and gpg.exe encrypts it for the
+// one recipient the program was built for. What went into the archive whole is remembered, so
+// that the disposal of the sources can leave everything else alone, and what did not is named
+// with its reason, so that the run never reports it as sent.
 
+#include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Umain.h"
 #include "platform/Clock.h"
@@ -13,6 +18,8 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/SystemError.h"
+#include "platform/TextFile.h"
 #include "zip/Zip.h"
 
 using platform::application;
@@ -44,24 +51,87 @@ std::optional<FileStamp> stampOf(const Text& path) {
     return FileStamp{info->size, info->modifyNanoseconds};
 }
 
+// gpg's standard error, kept in the work folder: a file, because a pipe that nobody reads while
+// the run waits for gpg could fill and stop it.
+const char* const kGpgMessagesName = "gpg-stderr.txt";
+// When gpg fails, at most this many of its last lines are logged, from at most this many bytes at
+// the end of what it wrote.
+constexpr std::size_t kGpgLinesLogged = 5;
+constexpr std::int64_t kGpgTailBytes = 4096;
+
+// Why a file did not go into the archive whole, in words for the log: the system's reason, or
+// the writer's.
+Text reasonNotPacked(ZipResult result, const ZipEntrySource& source) {
+    if (source.systemError != 0) {
+        return platform::systemReason(source.systemError);
+    }
+    switch (result) {
+    case ZipOk: // listed, but not all of it: it changed while it was read
+        return cz("soubor se během zipování změnil");
+    case ZipErrTooLarge:
+        return cz("archiv ZIP by přesáhl 4 GiB nebo 65535 souborů");
+    case ZipErrArgs:
+        return cz("archiv ZIP jej nepřijal (název delší než 259 bajtů, nebo je to sám archiv)");
+    case ZipErrEarlier:
+        return cz("zápis archivu selhal již u předchozího souboru");
+    default:
+        return cz("chyba zápisu archivu (") + ZipResultName(result) + ")";
+    }
+}
+
 // Adds one listed file to the archive. It went in whole when the entry was written and listed,
 // holds as many bytes as the file had, and the file kept its size and modification time while
-// it was read.
-PackedFile packEntry(ZipHandle* zip, const Text& path) {
+// it was read; otherwise `reason` says why not.
+PackedFile packEntry(ZipHandle* zip, const Text& path, Text& reason) {
     PackedFile packed{.path = path};
     const auto before = stampOf(path);
-    const bool added = ZipAddEntry(zip, platform::fileNamePart(path).c_str(), path.c_str(), 0,
-                                   ZipKindFileName) == ZipOk;
+    const ZipResult added =
+        ZipAddEntry(zip, platform::fileNamePart(path).c_str(), path.c_str(), 0, ZipKindFileName);
     ZipEntrySource source;
-    const bool readWhole = added && ZipLastEntrySource(zip, &source) == ZipOk && source.whole;
+    ZipLastEntrySource(zip, &source);
+    const bool readWhole = added == ZipOk && source.whole;
     const auto after = stampOf(path);
     if (readWhole && before && after == before &&
         static_cast<std::int64_t>(source.bytesRead) == before->size) {
         packed.whole = true;
         packed.size = before->size;
         packed.modifyTime = before->modifyTime;
+    } else {
+        reason = reasonNotPacked(added, source);
     }
     return packed;
+}
+
+// The last lines (at most kGpgLinesLogged, blank ones left out) of what gpg wrote to its
+// standard error, as Windows-1250 text.
+std::vector<Text> lastLinesOf(const Text& path) {
+    auto file = platform::TextFile::open(path, platform::TextFile::Mode::Read);
+    if (!file || !file->seek(0, platform::TextFile::Origin::End)) {
+        return {};
+    }
+    const std::int64_t size = file->tell();
+    const std::int64_t start = std::max<std::int64_t>(0, size - kGpgTailBytes);
+    std::string tail(static_cast<std::size_t>(size - start), '\0');
+    if (!file->seek(start, platform::TextFile::Origin::Begin)) {
+        return {};
+    }
+    tail.resize(file->read(tail.data(), tail.size()));
+    std::vector<Text> lines;
+    std::istringstream stream(tail);
+    bool first = true;
+    for (std::string line; std::getline(stream, line);) {
+        // The first line of a tail that begins inside the file may be cut: it is left out.
+        if (std::exchange(first, false) && start > 0) {
+            continue;
+        }
+        if (line.find_first_not_of(" \t\r") != std::string::npos) {
+            lines.push_back(platform::fromUtf8Lossy(line));
+        }
+    }
+    if (lines.size() > kGpgLinesLogged) {
+        lines.erase(lines.begin(), lines.end() - kGpgLinesLogged);
+    }
+    return lines;
 }
 
 Text twoDigits(int value) {
@@ -79,14 +149,16 @@ Text TForm1::DatedName() {
     return std::to_string(now.year) + twoDigits(now.month) + twoDigits(now.day);
 }
 
-int TForm1::ZipDataFiles(Text& archivePath, std::int32_t& archiveSize) {
+int TForm1::ZipDataFiles(Text& archivePath, std::int64_t& archiveSize) {
     PackedFiles.clear();
-    archivePath = platform::tempFolder() + "_ftp_file.zip";
+    NotPacked.clear();
+    // The one date of the run: a run that crosses midnight names everything by the day it began.
+    RunDate = DatedName();
+    archivePath = WorkFolder + "_ftp_file.zip";
     if (platform::fileExists(archivePath)) {
         WriteLog(cz("Mazání starého souboru ") + archivePath, true);
     }
-    // The temporary folder may be shared: whatever is planted at the name is removed, not
-    // followed, and a folder there is in the way.
+    // Whatever is at the name is removed, not followed, and a folder there is in the way.
     if (!platform::clearPath(archivePath)) {
         return 0;
     }
@@ -106,12 +178,16 @@ int TForm1::ZipDataFiles(Text& archivePath, std::int32_t& archiveSize) {
         setCaption(keptCaption + cz(" - soubor ") + std::to_string(i + 1) + cz(" / celkově ") +
                    count + cz(" soubory(ů)"));
         application().ProcessMessages();
-        PackedFiles.push_back(packEntry(zip, items[i]));
-        if (platform::fileExists(items[i])) {
+        Text reason;
+        PackedFiles.push_back(packEntry(zip, items[i], reason));
+        if (PackedFiles.back().whole) {
             ++packedCount;
-            if (!PackedFiles.back().whole) {
-                WriteLog(cz("Soubor ") + items[i] + cz(" se nepodařilo celý zazipovat."), true);
-            }
+        } else if (!missingAtCheck_.contains(items[i])) {
+            // The check found it; it is not sent, and the run's end will say so.
+            NotPacked.push_back(items[i]);
+            WriteLog(cz("Soubor ") + items[i] + cz(" se nepodařilo celý zazipovat: ") + reason +
+                         ".",
+                     true);
         }
     }
     WriteLog(cz("Zazipováno celkem ") + std::to_string(packedCount), true);
@@ -131,13 +207,17 @@ int TForm1::ZipDataFiles(Text& archivePath, std::int32_t& archiveSize) {
     WriteLog(cz("Zazipováno celkem ") + std::to_string(packedCount) + cz("; celková velikost ") +
                  std::to_string(archiveSize) + cz(" bytů"),
              true);
-    return complete && archiveSize > 0 ? 1 : 3;
+    if (!complete || archiveSize == 0) {
+        return 3;
+    }
+    // An archive without a single whole file is never sent.
+    return packedCount > 0 ? 1 : 4;
 }
 
-int TForm1::EncryptArchive(Text& archivePath, std::int32_t& archiveSize) {
+int TForm1::EncryptArchive(Text& archivePath, std::int64_t& archiveSize) {
     const Text datedPath =
-        platform::withTrailingSeparator(platform::folderPart(archivePath)) + DatedName() + ".zip";
-    // The temporary folder may be shared: a link planted at either name is removed, not followed.
+        platform::withTrailingSeparator(platform::folderPart(archivePath)) + RunDate + ".zip";
+    // A link at either name is removed, not followed.
     if (!platform::clearPath(datedPath) || !platform::renameFile(archivePath, datedPath)) {
         archivePath = datedPath;
         return 0;
@@ -151,8 +231,15 @@ int TForm1::EncryptArchive(Text& archivePath, std::int32_t& archiveSize) {
 
     const auto limit =
         AutoMode ? std::optional<std::chrono::milliseconds>(GpgTimeLimit) : std::nullopt;
+    // Without the file gpg's messages go where the program's own go; the run still works.
+    const Text messagesPath = WorkFolder + kGpgMessagesName;
+    platform::clearPath(messagesPath);
+    const platform::FileHandle messages = platform::createFileExclusive(messagesPath);
     const platform::ChildRun run =
-        platform::runChild(GpgPath(), {"-r", kRecipientId, "-e", datedPath}, limit);
+        platform::runChild(GpgPath(), {"-r", kRecipientId, "-e", datedPath}, limit, messages);
+    if (messages != platform::kNoFileHandle) {
+        platform::closeFile(messages);
+    }
     if (!run.started) {
         archivePath.clear();
         return 4;
@@ -165,6 +252,11 @@ int TForm1::EncryptArchive(Text& archivePath, std::int32_t& archiveSize) {
         WriteLog(cz("Šifrovací aplikace skončila s chybou (kód ") + std::to_string(run.exitCode) +
                      ").",
                  true);
+    }
+    if (run.timedOut || run.exitCode != 0) {
+        for (const Text& line : lastLinesOf(messagesPath)) {
+            WriteLog(line, true);
+        }
     }
     // The fixed pause of about two seconds before the result is looked for.
     for (int i = 0; i < 4; ++i) {
@@ -180,7 +272,7 @@ int TForm1::EncryptArchive(Text& archivePath, std::int32_t& archiveSize) {
         return 3;
     }
     // An empty file is no encryption either: sending it would pass the byte count.
-    const std::int32_t size = FileSizeOf(encryptedPath);
+    const std::int64_t size = FileSizeOf(encryptedPath);
     if (size == 0) {
         return 3;
     }

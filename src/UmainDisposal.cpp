@@ -1,15 +1,26 @@
 // Disposal of the source files after a verified upload: deleting them, or moving them into a
-// folder named by the date. Only a file whose whole content went into the delivered archive, and
-// that has not changed since, is touched: anything else would lose data that was never sent.
+// folder named by the run's date. Only a file whose whole content went into the delivered
+// archive, and that has not changed since, is touched: anything else would lose data that was
+// never sent.
+//
+// A move is a rename wherever the target lies on the source's file system, so that 65,535 files
+// move in moments and a killed run leaves each file whole in one place or the other. Across file
+// systems each file is copied and flushed; the target folder is flushed once, and only then are
+// those sources deleted, so that no crash can find a file in neither place. Folders are flushed
+// once per run, not per file.
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Umain.h"
 #include "Unitpom.h"
+#include "platform/FileReplacement.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 using platform::application;
 using platform::cz;
@@ -44,16 +55,18 @@ bool TForm1::disposeEach(const std::vector<Text>& items,
 }
 
 bool TForm1::disposable(const Text& path, const PackedFile* packed) {
-    if (packed == nullptr) {
-        WriteLog(cz("Soubor ") + path + cz(" nebyl celý odeslán a zůstává na svém místě."), true);
-        return false;
+    if (packed != nullptr && packed->UnchangedSincePacking()) {
+        return true;
     }
-    if (!packed->UnchangedSincePacking()) {
-        WriteLog(cz("Soubor ") + path + cz(" se od zazipování změnil a zůstává na svém místě."),
-                 true);
-        return false;
-    }
-    return true;
+    // A file that is gone is not said to stay in its place.
+    const bool exists = platform::fileExists(path);
+    const char* why = packed == nullptr
+                          ? (exists ? " nebyl celý odeslán a zůstává na svém místě."
+                                    : " nebyl odeslán a neexistuje.")
+                          : (exists ? " se od zazipování změnil a zůstává na svém místě."
+                                    : " byl odeslán, ale od zazipování zmizel.");
+    WriteLog(cz("Soubor ") + path + cz(why), true);
+    return false;
 }
 
 bool TForm1::DeleteDataFiles() {
@@ -61,8 +74,15 @@ bool TForm1::DeleteDataFiles() {
     const Text keptCaption = caption();
     setCaption(keptCaption + cz(" - probíhá mazání souborů"));
     WriteLog(countLine("Probíhá mazání souborů - ", items.size()), true);
-    const bool allDeleted =
-        disposeEach(items, [](const Text& path) { return platform::deleteFile(path); });
+    const bool allDeleted = disposeEach(items, [this](const Text& path) {
+        if (platform::deleteFile(path)) {
+            return true;
+        }
+        WriteLog(cz("Soubor ") + path + cz(" se nepodařilo smazat (") +
+                     platform::systemReason(errno) + ").",
+                 true);
+        return false;
+    });
     setCaption(keptCaption);
     return allDeleted;
 }
@@ -77,6 +97,27 @@ bool TForm1::MoveDataFiles() {
     return allMoved;
 }
 
+void TForm1::removeLeftoverCopies(const Text& folder, const std::vector<Text>& items) {
+    // A copy is made under its target's name + "." + six letters or digits and renamed when it
+    // is whole; a killed move leaves it under that name. Only such names of listed files count,
+    // and never a name that is itself listed.
+    std::unordered_set<Text> names;
+    std::unordered_set<Text> stems;
+    for (const Text& path : items) {
+        names.insert(platform::fileNamePart(path));
+        stems.insert(platform::FileReplacement::TemporaryNameStem(platform::fileNamePart(path)));
+    }
+    for (const Text& entry : platform::folderEntries(folder).value_or(std::vector<Text>{})) {
+        const auto stem = platform::FileReplacement::StemOfTemporaryName(entry);
+        if (stem && stems.contains(*stem) && !names.contains(entry) &&
+            platform::deleteFile(folder + entry)) {
+            WriteLog(cz("Smazána nedokončená kopie ") + folder + entry +
+                         cz(" z přerušeného přesunu."),
+                     true);
+        }
+    }
+}
+
 bool TForm1::moveIntoDatedFolder(const std::vector<Text>& items) {
     const Text baseFolder = ReadSetting("", "FilesMoveToDir", "");
     if (baseFolder.empty()) {
@@ -85,17 +126,25 @@ bool TForm1::moveIntoDatedFolder(const std::vector<Text>& items) {
     }
     // Nothing goes between the setting and the date: the dialog stores the folder with its
     // trailing separator. A folder that another process made meanwhile is as good as our own.
-    const Text target = baseFolder + DatedName() + platform::kPathSeparator;
+    const Text target = baseFolder + RunDate + platform::kPathSeparator;
     if (!platform::folderExists(target) && !platform::createFolder(target) &&
         !platform::folderExists(target)) {
         WriteLog(cz("Cílový adresář \"") + target + cz("\" se nepodařilo vytvořit. "), true);
         return false;
     }
+    removeLeftoverCopies(target, items);
 
     std::set<Text> movedHere; // target paths of this run: a later file of the same name stays
-    return disposeEach(items, [&](const Text& path) {
-        const Text copy = target + platform::fileNamePart(path);
-        if (movedHere.contains(copy)) {
+    std::vector<Text> copiedSources; // copied across file systems, deleted once the copies last
+    std::set<Text> sourceFolders;    // folders whose entries changed, flushed at the end
+    const auto failed = [this](const Text& path, const char* what, const Text& to) {
+        WriteLog(cz("Soubor ") + path + cz(what) + to + " (" + platform::systemReason(errno) + ").",
+                 true);
+        return false;
+    };
+    bool all = disposeEach(items, [&](const Text& path) {
+        const Text moved = target + platform::fileNamePart(path);
+        if (movedHere.contains(moved)) {
             WriteLog(cz("Soubor ") + path +
                          cz(" má stejný název jako soubor přesunutý před ním a zůstává na svém "
                             "místě."),
@@ -103,17 +152,50 @@ bool TForm1::moveIntoDatedFolder(const std::vector<Text>& items) {
             return false;
         }
         // A file that already lies in the target folder (listed there, or through a link) is
-        // where it should be: copying it over itself and deleting it would lose it.
+        // where it should be: moving it over itself could lose it.
         const auto identity = platform::fileIdentity(path);
-        if (identity && identity == platform::fileIdentity(copy)) {
-            movedHere.insert(copy);
+        if (identity && identity == platform::fileIdentity(moved)) {
+            movedHere.insert(moved);
             return true;
         }
-        // The source goes only once its copy is whole on the disk.
-        if (!platform::copyFile(path, copy)) {
-            return false;
+        if (platform::moveFileReplacing(path, moved)) {
+            movedHere.insert(moved);
+            sourceFolders.insert(platform::folderWithSeparator(path));
+            return true;
         }
-        movedHere.insert(copy);
-        return platform::deleteFile(path);
+        if (errno != EXDEV) {
+            return failed(path, " se nepodařilo přesunout do ", target);
+        }
+        if (!platform::copyFile(path, moved, platform::FolderFlush::Later)) {
+            return failed(path, " se nepodařilo zkopírovat do ", target);
+        }
+        movedHere.insert(moved);
+        copiedSources.push_back(path);
+        return true;
     });
+
+    // The copies and renames are on the disk before any copied source goes.
+    if (!platform::syncFolder(target)) {
+        WriteLog(cz("Cílový adresář \"") + target + cz("\" se nepodařilo zapsat na disk (") +
+                     platform::systemReason(errno) +
+                     cz("); zkopírované soubory zůstávají i na "
+                        "svém místě."),
+                 true);
+        return false;
+    }
+    for (const Text& path : copiedSources) {
+        if (platform::deleteFile(path)) {
+            sourceFolders.insert(platform::folderWithSeparator(path));
+        } else {
+            all = false;
+            WriteLog(cz("Soubor ") + path + cz(" byl zkopírován do ") + target +
+                         cz(", ale nepodařilo se jej smazat (") + platform::systemReason(errno) +
+                         ").",
+                     true);
+        }
+    }
+    for (const Text& folder : sourceFolders) {
+        platform::syncFolder(folder);
+    }
+    return all;
 }

@@ -2,7 +2,6 @@
 // list in Settings.ini (count PocetSouboru in General, paths File0, File1, ... in Files).
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include <QListWidget>
@@ -23,8 +22,9 @@ namespace {
 
 const Text kFilesSection = "Files";
 
-// No archive holds more entries, so a larger stored count is a damaged file; reading that many
-// keys would keep an unattended run busy for hours.
+// No archive holds more entries. A longer list is refused when files are added; a larger stored
+// count is a damaged file, of which only this many keys are read (reading 2^31 would keep an
+// unattended run busy for hours), and the run and the save button stop at it.
 constexpr std::int32_t kMostListedFiles = 65535;
 
 Text fileKey(int index) {
@@ -49,18 +49,18 @@ QString folderOf(const QString& path) {
     return last == 0 ? path.left(1) : path.left(last);
 }
 
-// A value of Settings.ini is one line, so a path with a line break in it would come back cut,
-// naming another file.
-bool holdsLineBreak(const Text& path) {
-    return path.find_first_of("\r\n") != Text::npos;
+// A path that Settings.ini would give back cut, naming another file: one with a line break (a
+// value is one line) or one at or over the store's read limit.
+bool unstorable(const Text& path) {
+    return path.find_first_of("\r\n") != Text::npos || !FitsSettingsStore(path);
 }
 
 Text refusedPathsMessage(const QStringList& refused) {
     Text message = refused.size() == 1
-                       ? cz("Soubor nelze přidat do seznamu, jeho cesta obsahuje znaky, které "
-                            "program neumí uložit:")
-                       : cz("Soubory nelze přidat do seznamu, jejich cesty obsahují znaky, které "
-                            "program neumí uložit:");
+                       ? cz("Soubor nelze přidat do seznamu, jeho cesta je příliš dlouhá nebo "
+                            "obsahuje znaky, které program neumí uložit:")
+                       : cz("Soubory nelze přidat do seznamu, jejich cesty jsou příliš dlouhé "
+                            "nebo obsahují znaky, které program neumí uložit:");
     for (QString path : refused) {
         // Each path on a line of its own: its own line breaks show as "?".
         path.replace(QLatin1Char('\r'), QLatin1Char('?'))
@@ -81,12 +81,17 @@ void TForm1::ButtonAddFilesClick() {
     }
     const QStringList& chosen = OpenDialog.Files();
     QStringList refused;
+    std::size_t overTheLimit = 0;
     for (const QString& file : chosen) {
         // A path that Windows-1250 cannot hold could be neither stored nor opened again.
         const auto path = platform::fromQString(file);
-        if (!path || holdsLineBreak(*path)) {
+        if (!path || unstorable(*path)) {
             refused.append(file);
-        } else if (!FileInList(*path)) {
+        } else if (FileInList(*path)) {
+            continue;
+        } else if (ListFiles->count() >= kMostListedFiles) {
+            ++overTheLimit; // the list would be stored and read back shorter than it is
+        } else {
             addListItem(*path);
         }
     }
@@ -97,6 +102,11 @@ void TForm1::ButtonAddFilesClick() {
     }
     if (!refused.isEmpty()) {
         modal().ShowMessage(refusedPathsMessage(refused));
+    }
+    if (overTheLimit > 0) {
+        modal().ShowMessage(cz("Seznam může obsahovat nejvýše ") +
+                            std::to_string(kMostListedFiles) + cz(" souborů. Nepřidané soubory: ") +
+                            std::to_string(overTheLimit) + ".");
     }
 }
 
@@ -118,6 +128,7 @@ bool TForm1::FileInList(const Text& path) const {
 }
 
 int TForm1::CheckDataFile(Text& badName) {
+    missingAtCheck_.clear();
     const auto items = ListItems();
     if (items.empty()) {
         return 0;
@@ -126,10 +137,10 @@ int TForm1::CheckDataFile(Text& badName) {
     std::size_t missing = 0;
     std::size_t empty = 0;
     for (const Text& path : items) {
-        // A path with a line break (from a damaged Settings.ini) cannot be stored again, so the
-        // run never takes that file.
-        if (holdsLineBreak(path) || !platform::fileExists(path)) {
+        // A path that cannot be stored again (from a damaged Settings.ini) is never taken.
+        if (unstorable(path) || !platform::fileExists(path)) {
             badName = path;
+            missingAtCheck_.insert(path);
             WriteLog(cz("Soubor ") + path + cz(" neexistuje."), true);
             outcome = 2;
             ++missing;
@@ -149,7 +160,7 @@ int TForm1::CheckDataFile(Text& badName) {
     return outcome;
 }
 
-std::int32_t TForm1::FileSizeOf(const Text& path) const {
+std::int64_t TForm1::FileSizeOf(const Text& path) const {
     if (!platform::fileExists(path)) {
         return 0;
     }
@@ -159,9 +170,7 @@ std::int32_t TForm1::FileSizeOf(const Text& path) const {
     }
     const std::int64_t size = file->tell();
     file->close();
-    // Cutting a larger size to 32 bits could make a big file look empty.
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(size, 0, std::numeric_limits<std::int32_t>::max()));
+    return std::max<std::int64_t>(size, 0);
 }
 
 void TForm1::SaveFileList() {
@@ -171,8 +180,8 @@ void TForm1::SaveFileList() {
         settings.eraseSection(kFilesSection);
         settings.writeString(kGeneralSection, "PocetSouboru", std::to_string(items.size()));
         for (std::size_t i = 0; i < items.size(); ++i) {
-            // Cut at its line break the path would name another file; stored empty it names none.
-            const Text& item = holdsLineBreak(items[i]) ? Text{} : items[i];
+            // Cut, the path would name another file; stored empty it names none.
+            const Text& item = unstorable(items[i]) ? Text{} : items[i];
             settings.writeString(kFilesSection, fileKey(static_cast<int>(i)), item);
         }
     });
@@ -187,7 +196,31 @@ void TForm1::LoadFileList() {
     }
 }
 
+Text TForm1::SettingsProblem() const {
+    const platform::IniDocument settings = ReadAllSettings();
+    for (const Text& section : {kGeneralSection, kFilesSection}) {
+        if (const auto key = settings.firstKeyAtReadLimit(section)) {
+            return cz("Hodnota klíče ") + *key +
+                   cz(" v souboru Settings.ini je delší, než program dokáže přečíst (nejvýše ") +
+                   std::to_string(platform::IniDocument::kMaxValueLength - 1) +
+                   cz(" znaků). \n\nOpravte prosím soubor Settings.ini.");
+        }
+    }
+    const std::int32_t count = settings.readInteger(kGeneralSection, "PocetSouboru", 0);
+    if (count > kMostListedFiles) {
+        return cz("Seznam v souboru Settings.ini má ") + std::to_string(count) +
+               cz(" souborů (klíč PocetSouboru), program jich dokáže načíst nejvýše ") +
+               std::to_string(kMostListedFiles) + cz(". \n\nOpravte prosím soubor Settings.ini.");
+    }
+    return {};
+}
+
 void TForm1::ButtonSaveClick() {
+    // The list shown may be a cut reading of the stored one: storing it would lose the rest.
+    if (const Text problem = SettingsProblem(); !problem.empty()) {
+        modal().ShowMessage(problem);
+        return;
+    }
     if (!CheckSettingsComplete()) {
         modal().ShowMessage(SettingsIncompleteMessage());
         return;

@@ -34,6 +34,23 @@ Text noResultMessage(const Text& failed, const Text& path) {
     return failed + cz(" Výsledný soubor ") + path + cz(" neexistuje nebo má nulovou velikost.");
 }
 
+// A box names at most this many of the files that were not sent; the log above names them all.
+constexpr std::size_t kNotSentNamed = 10;
+
+// The end of a run that delivered the archive without some of the listed files.
+Text notSentMessage(const std::vector<Text>& notSent) {
+    Text message = cz("Data byla odeslána na FTP server, ale tyto soubory se nepodařilo "
+                      "zazipovat a nebyly odeslány:");
+    for (std::size_t i = 0; i < notSent.size() && i < kNotSentNamed; ++i) {
+        message += "\n" + notSent[i];
+    }
+    if (notSent.size() > kNotSentNamed) {
+        message += cz("\n... a další (celkem ") + std::to_string(notSent.size()) +
+                   cz(" souborů, viz log)");
+    }
+    return message + cz("\n\nProgram bude ukončen. ");
+}
+
 } // namespace
 
 Text TForm1::GpgPath() {
@@ -64,36 +81,55 @@ void TForm1::ButtonStartClick() {
     SetStartEnabled(false);
     const Text savedCaption = caption();
     PackedFiles.clear();
+    NotPacked.clear();
+    RunDate.clear();
+    missingAtCheck_.clear();
     // The log's guard learns the listed files afresh: a source deleted or moved by an earlier
     // run may have left its inode number to a new file, the log among them.
     listedFiles_.reset();
     if (AutoMode) {
         ExitStatus = 1; // until the run has delivered
     }
-    // Every way out of the run, an exception included, puts the caption back and enables Start.
+    // Every way out of the run, an exception included, puts the caption back, enables Start
+    // and releases the run's lock.
     struct ClosingSteps {
         TForm1& form;
         const Text& savedCaption;
         ~ClosingSteps() {
             form.setCaption(savedCaption);
             form.SetStartEnabled(true);
+            form.CloseWorkFolder();
         }
     } closingSteps{*this, savedCaption};
 
     LogEnabled = ReadSettingInt("UseLog", 0) != 0;
     LogPath = ReadSetting("", "CestaLog", "");
     LogResultOnly = ReadSettingInt("DeleteLog", 0) != 0;
-    if (LogEnabled) {
+    // A cut path could name another file: no log then (the settings check stops the run).
+    LogEnabled = LogEnabled && FitsSettingsStore(LogPath);
+    // The lock first: a run that another one holds off must not trim the log under it.
+    Text workFolderProblem;
+    const bool workFolderReady = OpenWorkFolder(workFolderProblem);
+    if (LogEnabled && workFolderReady) {
         TrimLog();
     }
     const Text separator(53, '-');
     WriteLog(separator, false);
     WriteLog(separator, false);
     WriteLog("Start ", true);
+    if (!workFolderReady) {
+        stopRun(workFolderProblem, savedCaption);
+        return;
+    }
 
     setCaption(cz("Kontrola nastavení programu"));
     WriteLog(cz("Kontrola nastavení"), true);
     pump();
+    // Nothing is done with a value that was read cut, nor with a list read shorter than it is.
+    if (const Text problem = SettingsProblem(); !problem.empty()) {
+        stopRun(problem, savedCaption);
+        return;
+    }
     if (!CheckSettingsComplete()) {
         stopRun(SettingsIncompleteMessage(), savedCaption);
         return;
@@ -137,7 +173,7 @@ void TForm1::ButtonStartClick() {
     showStatus(cz("Zipování souborů..."));
     pump();
     Text archivePath;
-    std::int32_t archiveSize = 0;
+    std::int64_t archiveSize = 0;
     switch (ZipDataFiles(archivePath, archiveSize)) {
     case 0:
         stopRun(inTheWayMessage(archivePath), savedCaption);
@@ -149,6 +185,11 @@ void TForm1::ButtonStartClick() {
         return;
     case 3:
         stopRun(noResultMessage(cz("Zipování se nezdařilo."), archivePath), savedCaption);
+        return;
+    case 4:
+        stopRun(cz("Zipování se nezdařilo. Žádný soubor ze seznamu se nepodařilo celý "
+                   "zazipovat, není co odeslat."),
+                savedCaption);
         return;
     default:
         break;
@@ -218,11 +259,16 @@ void TForm1::ButtonStartClick() {
         break;
     }
 
-    const Text done = cz("Odeslání dat na FTP server proběhlo v pořádku. Program bude ukončen. ");
+    // Delivered: the program ends. Files left out of the archive were not sent, which the end
+    // says instead of the success message.
+    const Text done =
+        NotPacked.empty()
+            ? cz("Odeslání dat na FTP server proběhlo v pořádku. Program bude ukončen. ")
+            : notSentMessage(NotPacked);
     if (!AutoMode) {
         modal().ShowMessage(done);
     }
-    WriteLog(done + "\t\t", true);
-    ExitStatus = disposed ? 0 : 2;
+    WriteLog(NotPacked.empty() ? done + "\t\t" : done, true);
+    ExitStatus = disposed && NotPacked.empty() ? 0 : 2;
     application().Terminate();
 }

@@ -162,7 +162,7 @@ bool TForm1::UploadFile(const Text& archivePath, Text& remoteName) {
     return true;
 }
 
-int TForm1::VerifyUploadSize(const Text& remoteName, std::int32_t archiveSize) {
+int TForm1::VerifyUploadSize(const Text& remoteName, std::int64_t archiveSize) {
     const std::int64_t sent = NMFTP.BytesSentInLastUpload();
     WriteLog(cz("Očekávaná velikost ") + std::to_string(archiveSize) +
                  cz(" bytů; odesláno celkově ") + std::to_string(sent) + cz(" bytů"),

@@ -16,6 +16,10 @@ const Text& sectionOrGeneral(const Text& section) {
 
 } // namespace
 
+bool FitsSettingsStore(const Text& value) {
+    return value.size() < platform::IniDocument::kMaxValueLength;
+}
+
 Text SettingsFilePath() {
     return platform::programFolder() + "Settings.ini";
 }

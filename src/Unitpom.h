@@ -3,8 +3,8 @@
 //
 // Every operation opens the file, performs one access and closes it again, so every reader sees
 // the latest value on disk; nothing is kept between calls. An empty section name stands for
-// "General". A refused write or erase raises platform::EIniFileException with the message
-// "Unable to write to " + the file's full path; what was written before stays written.
+// "General". A refused write or erase raises platform::EIniFileException, whose message names
+// the file's full path and the system's reason; what was written before stays written.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +17,11 @@ inline const Text kGeneralSection = "General";
 
 // The standard FTP server, which the configuration dialog offers when none has been saved.
 inline constexpr char DefaultFtpServer[] = "ftp.daloma.cz";
+
+// True when `value` is read back whole: shorter than the store's read limit (2047 bytes; a value
+// of that length or longer cannot be told from a cut one). Values that fail it are refused
+// where they are entered.
+bool FitsSettingsStore(const Text& value);
 
 // Full path of Settings.ini: the program's folder + "Settings.ini".
 Text SettingsFilePath();

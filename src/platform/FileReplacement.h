@@ -5,12 +5,15 @@
 // the caller sets another mode). `commit` flushes that file to the disk, closes it, renames it
 // over the target and flushes the folder, so that a reader, a crash or a full disk leaves either
 // the old file or the new one, never a mixture. A replacement that is not committed, or whose
-// commit fails, removes its temporary file and leaves the target as it was.
+// commit fails, removes its temporary file and leaves the target as it was. The temporary file's
+// name is the target's name (its first 200 bytes) + "." + six letters or digits; one that a
+// killed process left behind is found again by `TemporaryNameStem`.
 //
 // The target path is taken as it stands: a symbolic link there is itself replaced (callers that
 // write through links resolve them first, see `resolveLinks` in Files.h).
 
 #include <memory>
+#include <optional>
 
 #include "platform/FileHandle.h"
 #include "platform/Text.h"
@@ -32,17 +35,28 @@ public:
     // Writes all of `size` bytes; false (errno set) when the system refuses.
     bool write(const void* data, std::size_t size);
 
-    // Flushes, closes and renames the new file over the target, then flushes the folder. False
-    // (errno set) when any step fails; the temporary file is gone then, and the target is the
-    // old file unless the failure came after the rename (only the folder's flush failed: the
-    // target is the whole new file, but the rename may not survive a crash).
-    bool commit();
+    // Flushes, closes and renames the new file over the target, then flushes the folder unless
+    // `flushFolder` is false (a caller that replaces many files in one folder flushes it once
+    // afterwards). False (errno set) when any step fails; the temporary file is gone then, and
+    // the target is the old file unless the failure came after the rename (only the folder's
+    // flush failed: the target is the whole new file, but the rename may not survive a crash).
+    bool commit(bool flushFolder = true);
+
+    // For a file named `name`: the stem that the temporary names of a target share, when `name`
+    // has the form of such a temporary name; nullopt otherwise. Compare it with
+    // `TemporaryNameStem(target's name)`.
+    static std::optional<Text> StemOfTemporaryName(const Text& name);
+    // The stem of the temporary names for a target named `targetName`.
+    static Text TemporaryNameStem(const Text& targetName);
 
 private:
-    FileReplacement(std::string targetUtf8, std::string temporaryUtf8, FileHandle handle)
-        : target_(std::move(targetUtf8)), temporary_(std::move(temporaryUtf8)), handle_(handle) {}
+    FileReplacement(Text folder, std::string targetUtf8, std::string temporaryUtf8,
+                    FileHandle handle)
+        : folder_(std::move(folder)), target_(std::move(targetUtf8)),
+          temporary_(std::move(temporaryUtf8)), handle_(handle) {}
     void discard();
 
+    Text folder_;           // the target's folder, with its separator
     std::string target_;    // UTF-8, for the system
     std::string temporary_; // UTF-8; empty once it is renamed or removed
     FileHandle handle_;

@@ -1,8 +1,11 @@
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +26,13 @@ std::optional<struct stat> statOf(const Text& path) {
     return info;
 }
 
-// Copies the rest of `in` to the replacement's file.
-bool copyContents(FileHandle in, FileReplacement& out) {
+// Copies `count` bytes (fewer when the file ends first) from `in`'s position to the
+// replacement's file at its position.
+bool copyBytes(FileHandle in, FileReplacement& out, std::int64_t count) {
     char buffer[65536];
-    for (;;) {
-        const auto n = readFile(in, buffer, sizeof buffer);
+    while (count > 0) {
+        const auto n = readFile(
+            in, buffer, static_cast<std::size_t>(std::min<std::int64_t>(count, sizeof buffer)));
         if (!n) {
             return false;
         }
@@ -37,7 +42,44 @@ bool copyContents(FileHandle in, FileReplacement& out) {
         if (!out.write(buffer, *n)) {
             return false;
         }
+        count -= static_cast<std::int64_t>(*n);
     }
+    return true;
+}
+
+// Copies `in` whole to the replacement's file, data region by data region, so that the holes of
+// a sparse file stay holes in the copy; the copy ends where the file ends.
+bool copyContents(FileHandle in, FileReplacement& out) {
+    off_t position = 0;
+    for (;;) {
+        off_t data = ::lseek(in, position, SEEK_DATA);
+        off_t hole = std::numeric_limits<off_t>::max();
+        if (data >= 0) {
+            hole = ::lseek(in, data, SEEK_HOLE);
+            if (hole < 0) {
+                hole = std::numeric_limits<off_t>::max();
+            }
+        } else if (errno == ENXIO) {
+            break; // nothing but a hole up to the end
+        } else if (errno == EINVAL) {
+            data = position; // a file system that cannot tell holes: the rest is data
+        } else {
+            return false;
+        }
+        if (::lseek(in, data, SEEK_SET) < 0 || !seekFile(out.handle(), data) ||
+            !copyBytes(in, out, hole - data)) {
+            return false;
+        }
+        // Each round ends at a hole that lies beyond its data, so the copy moves on; it ends
+        // where the file ended before the hole that was announced.
+        const off_t reached = ::lseek(in, 0, SEEK_CUR);
+        if (reached < hole) {
+            break;
+        }
+        position = hole;
+    }
+    const off_t end = ::lseek(in, 0, SEEK_END);
+    return end >= 0 && truncateFile(out.handle(), static_cast<std::uint64_t>(end));
 }
 
 } // namespace
@@ -89,7 +131,14 @@ bool renameFile(const Text& from, const Text& to) {
            ::rename(source.c_str(), target.c_str()) == 0;
 }
 
-bool copyFile(const Text& from, const Text& to) {
+bool moveFileReplacing(const Text& from, const Text& to) {
+    if (faults::fails(FileOperation::Rename)) {
+        return false;
+    }
+    return ::rename(toUtf8(from).c_str(), toUtf8(to).c_str()) == 0;
+}
+
+bool copyFile(const Text& from, const Text& to, FolderFlush flush) {
     if (faults::fails(FileOperation::Copy)) {
         return false;
     }
@@ -102,9 +151,48 @@ bool copyFile(const Text& from, const Text& to) {
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     const bool ok = out && copyContents(in, *out) &&
                     ::fchmod(out->handle(), info.st_mode & 07777) == 0 &&
-                    ::futimens(out->handle(), times) == 0 && out->commit();
+                    ::futimens(out->handle(), times) == 0 && out->commit(flush == FolderFlush::Now);
     closeKeepingErrno(in);
     return ok;
+}
+
+bool syncFolder(const Text& folder) {
+    if (faults::fails(FileOperation::Sync)) {
+        return false;
+    }
+    const std::string name = folder.empty() ? std::string(".") : toUtf8(folder);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    closeKeepingErrno(fd);
+    return synced;
+}
+
+std::optional<std::vector<Text>> folderEntries(const Text& folder) {
+    DIR* listing = ::opendir(toUtf8(folder).c_str());
+    if (listing == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<Text> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            if (auto text = fromUtf8(name)) {
+                names.push_back(std::move(*text));
+            }
+        }
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    return names;
 }
 
 bool createFolder(const Text& path) {

@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -36,13 +37,31 @@ bool clearPath(const Text& path);
 // replace an existing `to`: false then, and on every other failure.
 bool renameFile(const Text& from, const Text& to);
 
+// Renames `from` to `to`, replacing a file that is at `to` (a symbolic link there is replaced,
+// not followed): the file moves without a copy, at once and whole. Only within one file system:
+// across two it is false with errno EXDEV, and false on every other failure (errno set).
+bool moveFileReplacing(const Text& from, const Text& to);
+
+// Whether copyFile flushes the target's folder itself, or leaves that to the caller, who flushes
+// it once after many copies (syncFolder).
+enum class FolderFlush { Now, Later };
+
 // Copies the file `from` to `to`, replacing an existing `to` (a symbolic link there is replaced,
-// not followed). The copy keeps the source's modification time and permission bits. It is true
-// only when the copy is whole and on the disk: written under a temporary name in the target's
-// folder, flushed, renamed into place and the folder flushed. On any failure it is false, no
-// temporary file stays, and `to` is the old file (or missing), except when only the last flush
-// of the folder failed, after which `to` is the whole copy.
-bool copyFile(const Text& from, const Text& to);
+// not followed). The copy keeps the source's modification time and permission bits, and its
+// holes: a sparse file stays sparse. It is true only when the copy is whole and on the disk:
+// written under a temporary name in the target's folder, flushed, renamed into place and, with
+// FolderFlush::Now, the folder flushed. On any failure it is false (errno set), no temporary file
+// stays, and `to` is the old file (or missing), except when only the last flush of the folder
+// failed, after which `to` is the whole copy.
+bool copyFile(const Text& from, const Text& to, FolderFlush flush = FolderFlush::Now);
+
+// Waits until the entries of `folder` (files made, renamed or deleted in it) are on the disk.
+// False (errno set) when it cannot.
+bool syncFolder(const Text& folder);
+
+// The names of the entries in `folder`, without "." and ".."; a name that Windows-1250 cannot
+// hold is left out. nullopt (errno set) when the folder cannot be read.
+std::optional<std::vector<Text>> folderEntries(const Text& folder);
 
 // Creates the folder `path`; only its last level, so its parent must exist. False on failure,
 // also when something already exists there.

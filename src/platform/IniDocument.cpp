@@ -40,6 +40,17 @@ std::optional<std::string_view> keyName(std::string_view line) {
     return trimmed(line.substr(0, equals));
 }
 
+// The value of a value line as a read sees it before the read limit: trimmed, and without a pair
+// of matching quotes around it.
+std::string_view valueOf(std::string_view line) {
+    std::string_view value = trimmed(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 } // namespace
 
 IniDocument::IniDocument() : sections_(1) {}
@@ -103,13 +114,24 @@ Text IniDocument::readString(const Text& section, const Text& key, const Text& d
     if (line == found->keys.end()) {
         return defaultValue;
     }
-    const std::string_view text = found->lines[line->second];
-    std::string_view value = trimmed(text.substr(text.find('=') + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
-        value = value.substr(1, value.size() - 2);
+    return Text(valueOf(found->lines[line->second]).substr(0, kMaxValueLength));
+}
+
+std::optional<Text> IniDocument::firstKeyAtReadLimit(const Text& section) const {
+    const Section* found = findSection(section);
+    if (!found) {
+        return std::nullopt;
     }
-    return Text(value.substr(0, kMaxValueLength));
+    for (std::size_t i = 0; i < found->lines.size(); ++i) {
+        const std::string_view line = found->lines[i];
+        const auto key = keyName(line);
+        // Only the first line of a key counts, as for a read.
+        if (key && found->keys.at(toLowerCp1250(*key)) == i &&
+            valueOf(line).size() >= kMaxValueLength) {
+            return Text(*key);
+        }
+    }
+    return std::nullopt;
 }
 
 std::int32_t IniDocument::readInteger(const Text& section, const Text& key,

@@ -13,6 +13,7 @@
 // keys is read or written in time linear in the file's size.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +24,9 @@ namespace platform {
 
 class IniDocument {
 public:
-    // The longest value a read returns, in bytes; longer values are cut.
+    // The longest value a read returns, in bytes; longer values are cut. A value of this length
+    // or more therefore cannot be told from a cut one: it is not stored, and one found in a file
+    // is refused (`firstKeyAtReadLimit`).
     static constexpr std::size_t kMaxValueLength = 2047;
 
     // An empty document, as of a missing file.
@@ -34,6 +37,11 @@ public:
     // The value of `key` in `section`; `defaultValue` when the section or the key is missing. A
     // key present with an empty value gives "".
     Text readString(const Text& section, const Text& key, const Text& defaultValue) const;
+
+    // The name of the first key in the first section named `section`, as the file writes it,
+    // whose value is kMaxValueLength bytes long or longer, so that a read gives it cut; nullopt
+    // when there is none.
+    std::optional<Text> firstKeyAtReadLimit(const Text& section) const;
 
     // The value read as a whole number (see parseInteger); `defaultValue` when it is missing or
     // is not a number in one of the accepted forms.

@@ -8,6 +8,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileReplacement.h"
 #include "platform/Files.h"
+#include "platform/SystemError.h"
 
 namespace platform {
 namespace {
@@ -42,6 +43,13 @@ bool keepOwnerAndMode(FileHandle handle, const struct stat& old) {
     return ::fchmod(handle, old.st_mode & 07777) == 0;
 }
 
+// The refusal of a change of `path`, with the system's reason.
+EIniFileException refusal(const Text& path, const Text& reason) {
+    return EIniFileException(cz("Nastavení nelze uložit do souboru ") + path + " (" + reason +
+                             cz("). \n\nZkontrolujte prosím právo zapisovat do souboru a do "
+                                "adresáře programu."));
+}
+
 } // namespace
 
 IniDocument IniFile::read() const {
@@ -63,7 +71,7 @@ IniDocument IniFile::readForChange() const {
         return IniDocument::parse(*content);
     }
     if (errno != ENOENT) {
-        throw EIniFileException("Unable to write to " + path_);
+        throw refusal(path_, systemReason(errno));
     }
     return {};
 }
@@ -73,7 +81,7 @@ void IniFile::replace(const IniDocument& document) const {
     struct stat old {};
     const bool existed = ::stat(toUtf8(target).c_str(), &old) == 0;
     if (existed && (old.st_mode & S_IWUSR) == 0) {
-        throw EIniFileException("Unable to write to " + path_);
+        throw refusal(path_, cz("soubor je jen pro čtení"));
     }
     auto replacement = FileReplacement::begin(target);
     const std::string bytes = document.bytes();
@@ -81,7 +89,7 @@ void IniFile::replace(const IniDocument& document) const {
                     (!existed || keepOwnerAndMode(replacement->handle(), old)) &&
                     replacement->commit();
     if (!ok) {
-        throw EIniFileException("Unable to write to " + path_);
+        throw refusal(path_, systemReason(errno));
     }
 }
 

@@ -21,7 +21,9 @@
 
 namespace platform {
 
-// Raised when a write or an erase is refused; the message is "Unable to write to " + path.
+// Raised when a write or an erase is refused. Its message, in Czech, names the file and the
+// system's reason: "Nastavení nelze uložit do souboru " + path + " (" + reason + "). " and a
+// line that asks the user to check the right to write there.
 class EIniFileException : public Exception {
 public:
     using Exception::Exception;

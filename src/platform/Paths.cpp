@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -12,13 +14,23 @@ Text& programFolderOverride() {
     return folder;
 }
 
-Text executableFolder() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return Text(1, kPathSeparator);
-    }
-    return fromUtf8Lossy(folderWithSeparator(exe.string()));
+struct ExecutableFolder {
+    Text path;
+    bool expressible = true;
+};
+
+const ExecutableFolder& executableFolder() {
+    static const ExecutableFolder folder = [] {
+        std::error_code error;
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) {
+            return ExecutableFolder{Text(1, kPathSeparator)};
+        }
+        const std::string utf8 = folderWithSeparator(exe.string());
+        const auto exact = fromUtf8(utf8);
+        return ExecutableFolder{exact.value_or(fromUtf8Lossy(utf8)), exact.has_value()};
+    }();
+    return folder;
 }
 
 } // namespace
@@ -58,8 +70,11 @@ Text programFolder() {
     if (!override.empty()) {
         return override;
     }
-    static const Text folder = executableFolder();
-    return folder;
+    return executableFolder().path;
+}
+
+bool programFolderExpressible() {
+    return !programFolderOverride().empty() || executableFolder().expressible;
 }
 
 Text programFile() {
@@ -70,10 +85,26 @@ void setProgramFolderForTesting(const Text& folder) {
     programFolderOverride() = folder.empty() ? Text{} : withTrailingSeparator(folder);
 }
 
-Text tempFolder() {
+TemporaryFolder tempFolder() {
     const char* tmpdir = std::getenv("TMPDIR");
-    auto folder = tmpdir && *tmpdir ? fromUtf8(tmpdir) : std::nullopt;
-    return withTrailingSeparator(folder ? *folder : Text("/tmp"));
+    if (tmpdir == nullptr || *tmpdir == '\0') {
+        return {"/tmp/"};
+    }
+    const auto exact = fromUtf8(tmpdir);
+    return {withTrailingSeparator(exact.value_or(fromUtf8Lossy(tmpdir))), exact.has_value()};
+}
+
+Text accountId() {
+    return std::to_string(::geteuid());
+}
+
+Text realPath(const Text& path) {
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(toUtf8(path), error);
+    if (error) {
+        return path;
+    }
+    return fromUtf8(resolved.string()).value_or(path);
 }
 
 Text currentFolder() {

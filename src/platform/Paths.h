@@ -32,6 +32,10 @@ Text withTrailingSeparator(Text folder);
 // there. Tests point it elsewhere with `setProgramFolderForTesting`; the program never does.
 Text programFolder();
 
+// False when Windows-1250 cannot hold the executable's folder: programFolder then has "?" in
+// place of what it cannot hold, and names no real folder.
+bool programFolderExpressible();
+
 // A path that names the running executable file itself (wherever programFolder points).
 Text programFile();
 
@@ -39,8 +43,21 @@ Text programFile();
 // restores the folder of the executable.
 void setProgramFolderForTesting(const Text& folder);
 
-// The user's temporary folder ($TMPDIR, else /tmp), ending with a separator.
-Text tempFolder();
+// The user's temporary folder ($TMPDIR, else /tmp), ending with a separator. A $TMPDIR that
+// Windows-1250 cannot hold is never replaced by another folder: `expressible` is false then, and
+// `path` shows it with "?" in place of what the code page cannot hold, for a message.
+struct TemporaryFolder {
+    Text path;
+    bool expressible = true;
+};
+TemporaryFolder tempFolder();
+
+// What tells this account from every other on the machine: its user id, in decimal.
+Text accountId();
+
+// `path` with every symbolic link, "." and ".." resolved; as it stands when it cannot be resolved
+// (it does not exist) or Windows-1250 cannot hold the result.
+Text realPath(const Text& path);
 
 // The process's current folder, without a trailing separator unless it is the root; empty when
 // it cannot be determined or Windows-1250 cannot hold it.

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -50,8 +51,10 @@ int collect(pid_t pid) {
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-// Starts the program, in a process group of its own when asked; 0 when it could not be started.
-pid_t spawn(const Text& program, const std::vector<Text>& arguments, bool ownGroup) {
+// Starts the program, in a process group of its own when asked, with its standard error on
+// `standardError` unless that is no handle; 0 when it could not be started.
+pid_t spawn(const Text& program, const std::vector<Text>& arguments, bool ownGroup,
+            FileHandle standardError) {
     std::vector<std::string> utf8;
     utf8.reserve(arguments.size() + 1);
     utf8.push_back(toUtf8(program));
@@ -72,19 +75,28 @@ pid_t spawn(const Text& program, const std::vector<Text>& arguments, bool ownGro
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         ::posix_spawnattr_setpgroup(&attributes, 0);
     }
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        ::posix_spawnattr_destroy(&attributes);
+        return 0;
+    }
+    // The duplicate on descriptor 2 is open in the child whatever the handle's close-on-exec.
+    bool ready = standardError == kNoFileHandle ||
+                 ::posix_spawn_file_actions_adddup2(&actions, standardError, STDERR_FILENO) == 0;
     // posix_spawn reports a failed exec as its own error, so "could not start" is exact.
     pid_t pid = 0;
-    const int failed =
-        ::posix_spawn(&pid, utf8.front().c_str(), nullptr, &attributes, argv.data(), environ);
+    ready = ready && ::posix_spawn(&pid, utf8.front().c_str(), &actions, &attributes, argv.data(),
+                                   environ) == 0;
+    ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
-    return failed == 0 ? pid : 0;
+    return ready ? pid : 0;
 }
 
 } // namespace
 
 ChildRun runChild(const Text& program, const std::vector<Text>& arguments,
-                  std::optional<std::chrono::milliseconds> limit) {
-    const pid_t pid = spawn(program, arguments, limit.has_value());
+                  std::optional<std::chrono::milliseconds> limit, FileHandle standardError) {
+    const pid_t pid = spawn(program, arguments, limit.has_value(), standardError);
     if (pid == 0) {
         return {};
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/FileHandle.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -19,7 +20,9 @@ struct ChildRun {
 };
 
 // Starts `program` with `arguments` as separate arguments (no shell, no quoting), inheriting the
-// environment and the standard handles, and waits for it to end.
+// environment and the standard handles, and waits for it to end. With a `standardError` handle
+// the child writes its standard error there instead (a file: a pipe that nobody reads could fill
+// and stop the child); the caller keeps and closes the handle.
 //
 // Without a `limit` the wait has no end. With one, the child gets a process group of its own;
 // when it is still running at the limit, the group gets SIGTERM (so that a gpg can remove its
@@ -27,7 +30,8 @@ struct ChildRun {
 // once the child is gone. A child in a group of its own is not in the terminal's foreground, so
 // it cannot ask its questions there: only unattended callers should give a limit.
 ChildRun runChild(const Text& program, const std::vector<Text>& arguments,
-                  std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                  std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                  FileHandle standardError = kNoFileHandle);
 
 // runChild without a limit: the exit code, or nullopt when the program could not be started
 // (missing, not executable, no resources).

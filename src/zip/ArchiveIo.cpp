@@ -116,7 +116,12 @@ std::uint32_t TZip::WriteOutput(const std::uint8_t* bytes, std::uint32_t n) {
         return 0;
     }
     if (outputHandle != kNoFileHandle) {
-        return static_cast<std::uint32_t>(platform::writeFile(outputHandle, bytes, n));
+        const auto written =
+            static_cast<std::uint32_t>(platform::writeFile(outputHandle, bytes, n));
+        if (written < n) {
+            NoteSystemError();
+        }
+        return written;
     }
     outputError = ZipErrState;
     return 0;
@@ -195,6 +200,7 @@ ZipResult TZip::OpenSourceFile(const char* name) {
     }
     const platform::FileHandle handle = platform::openFileForReading(name);
     if (handle == kNoFileHandle) {
+        NoteSystemError();
         return ZipErrOpenFile;
     }
     const ZipResult result = OpenSourceHandle(handle, 0);
@@ -222,6 +228,7 @@ ZipResult TZip::OpenSourceHandle(platform::FileHandle handle, std::uint32_t size
         }
         // Read from anywhere else, the entry would not hold the file.
         if (!platform::seekFile(handle, 0)) {
+            NoteSystemError();
             return ZipErrOpenFile;
         }
     } else {
@@ -257,6 +264,7 @@ ZipResult TZip::OpenSourceFolder() {
 ZipResult TZip::QueryFileInfo(platform::FileHandle handle) {
     const auto info = platform::fileInfo(handle);
     if (!info) {
+        NoteSystemError();
         return ZipErrOpenFile;
     }
     if (info->type != platform::FileType::Regular) {
@@ -296,6 +304,7 @@ std::uint32_t TZip::ReadSource(std::uint8_t* buffer, std::uint32_t n) {
     } else if (srcHandle != kNoFileHandle) {
         const auto read = platform::readFile(srcHandle, buffer, wanted);
         if (!read) {
+            NoteSystemError();
             // The data end here, as at the end of the file, but the entry is not the whole file.
             srcReadFailed = true;
             return 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <string_view>
 
 namespace {
@@ -73,6 +74,20 @@ ZipResult TZip::StoreEntry() {
 
 ZipResult TZip::AddEntry(const char* name, const void* source, std::uint32_t size, ZipKind kind) {
     lastEntrySource = {};
+    entrySystemError = 0;
+    const ZipResult result = AddEntryFrom(name, source, size, kind);
+    lastEntrySource.systemError = entrySystemError;
+    return result;
+}
+
+void TZip::NoteSystemError() {
+    if (entrySystemError == 0) {
+        entrySystemError = errno;
+    }
+}
+
+ZipResult TZip::AddEntryFrom(const char* name, const void* source, std::uint32_t size,
+                             ZipKind kind) {
     if (outputError != ZipOk) {
         return ZipErrEarlier;
     }

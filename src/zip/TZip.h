@@ -70,6 +70,7 @@ public:
     std::uint32_t entryDataLimit = 0;      // data bytes the current entry may still take
     std::array<std::uint8_t, kZipBufferSize> ioBuffer{};
     ZipEntrySource lastEntrySource; // what the last AddEntry took from its source
+    int entrySystemError = 0;       // errno of the first system call that failed the entry
 
     // --- The format's limits. Tests lower them to reach them with small data.
     std::uint64_t archiveLimit = 0xFFFFFFFF; // offsets and sizes are 32-bit
@@ -117,6 +118,10 @@ public:
     ZipResult DeflateEntry(ZipEntryRecord& record);
 
 private:
+    // AddEntry's work; AddEntry adds the system's reason to lastEntrySource.
+    ZipResult AddEntryFrom(const char* name, const void* source, std::uint32_t size, ZipKind kind);
+    // Keeps errno as the entry's system error unless an earlier failure set one.
+    void NoteSystemError();
     void ResetSource();
     void RememberOutputIdentity();
     void TakeCurrentTime();

@@ -116,6 +116,9 @@ struct ZipEntrySource {
     // exactly that many bytes. A file that shrank, grew or failed to read while it was packed is
     // not whole.
     bool whole = false;
+    // The system's reason (an errno value) when a system call failed the entry or cut its data
+    // short: opening or reading the source, or writing the archive; 0 when none did.
+    int systemError = 0;
 };
 
 // Fills `source` for the last ZipAddEntry on `handle` (a refused entry included); a zero count

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "base64/PasswordText.h"
 #include "e2e/ProgramFixture.h"
 #include "peers/ScriptedServer.h"
+#include "platform/SystemError.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
 #include "support/ReadOnlyFolder.h"
@@ -69,7 +71,7 @@ protected:
         return {found, lines.end()};
     }
 
-    std::string encryptedInTemp() const { return temp.file(today() + ".zip.gpg"); }
+    std::string encryptedInWorkFolder() const { return workFile(today() + ".zip.gpg"); }
 };
 
 struct ServerCase {
@@ -95,7 +97,7 @@ TEST_P(DeliveryTo, TheServerGetsTheEncryptedArchiveOfEveryListedFile) {
 
     const std::string delivered = server->home() + "/" + today() + ".zip.gpg";
     ASSERT_TRUE(fs::exists(delivered)) << server->name();
-    EXPECT_EQ(readBytes(delivered), readBytes(encryptedInTemp())) << "byte for byte";
+    EXPECT_EQ(readBytes(delivered), readBytes(encryptedInWorkFolder())) << "byte for byte";
     const auto entries = openEncrypted(delivered);
     ASSERT_EQ(entries.size(), 3u);
     const std::vector<std::pair<Text, std::string>> packed = {
@@ -112,9 +114,9 @@ TEST_P(DeliveryTo, TheServerGetsTheEncryptedArchiveOfEveryListedFile) {
         expected.push_back(cz(line));
     }
     expected.push_back(cz("@ Zazipováno celkem 3; celková velikost ") +
-                       std::to_string(fs::file_size(temp.file(today() + ".zip"))) + cz(" bytů"));
+                       std::to_string(fs::file_size(workFile(today() + ".zip"))) + cz(" bytů"));
     expected.push_back(cz("@ Šifrování souboru..."));
-    expected.push_back(cz("@ Šifrovaný soubor ") + encryptedInTemp() + cz(" o velikosti ") +
+    expected.push_back(cz("@ Šifrovaný soubor ") + encryptedInWorkFolder() + cz(" o velikosti ") +
                        std::to_string(size) + cz(" bytů"));
     for (const auto& line : uploadLines(size, today() + ".zip.gpg")) {
         expected.push_back(line);
@@ -229,7 +231,7 @@ TEST_P(SameDayRerun, AfterStatus2KeepsTheFirstDeliveryAndStoresTheSecondBesideIt
     EXPECT_TRUE(readBytes(first) == firstBytes) << "the first delivery stays byte for byte";
     EXPECT_EQ(openEncrypted(first).size(), 3u);
     const std::string second = server->home() + "/" + today() + "_2.zip.gpg";
-    EXPECT_TRUE(readBytes(second) == readBytes(encryptedInTemp()));
+    EXPECT_TRUE(readBytes(second) == readBytes(encryptedInWorkFolder()));
     const auto entries = openEncrypted(second);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].data, "third file");
@@ -294,6 +296,9 @@ TEST_F(Delivery, SourcesThatCannotBeDisposedOfEndTheDeliveryWithStatus2) {
          [&] { return std::make_unique<testsupport::ReadOnlyFolder>(data.file("locked")); },
          {false, true},
          {cz("@ Probíhá mazání souborů - 2 souborů"),
+          // The folder refuses root by its immutable flag, anybody else by its mode.
+          cz("@ Soubor ") + data.file("locked/b.txt") + cz(" se nepodařilo smazat (") +
+              platform::systemReason(::geteuid() == 0 ? EPERM : EACCES) + ").",
           cz("@ Datové soubory se nepodařilo smazány. ")}},
     };
     for (const Case& c : cases) {
@@ -370,7 +375,7 @@ TEST_F(Delivery, ThroughAProxyOfTheUserAtHostStyleAsDebianShipsIt) {
     EXPECT_EQ(run({"/auto"}), 0);
 
     const std::string delivered = server->home() + "/" + today() + ".zip.gpg";
-    EXPECT_TRUE(readBytes(delivered) == readBytes(encryptedInTemp())) << "byte for byte";
+    EXPECT_TRUE(readBytes(delivered) == readBytes(encryptedInWorkFolder())) << "byte for byte";
     const auto entries = openEncrypted(delivered);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].data, "through the proxy");

@@ -9,6 +9,7 @@
 #include "base64/PasswordText.h"
 #include "peers/LoopbackSockets.h"
 #include "platform/Clock.h"
+#include "platform/FileHandle.h"
 #include "platform/Process.h"
 #include "support/FileBytes.h"
 
@@ -41,20 +42,29 @@ std::string ProgramFixture::connectionTo(const peers::FtpServer& server,
            "\r\nHeslo=" + EncodePasswordForSettings(server.account().password) + "\r\nProxy=0\r\n";
 }
 
-int ProgramFixture::run(const std::vector<Text>& arguments) {
+int ProgramFixture::runProgram(const std::string& path, const std::vector<Text>& arguments) {
     std::vector<Text> command = {"-u",
                                  "DISPLAY",
                                  "-u",
                                  "WAYLAND_DISPLAY",
                                  "-u",
                                  "QT_QPA_PLATFORM",
-                                 "TMPDIR=" + temp.path(),
+                                 "TMPDIR=" + tmpdir,
                                  "GNUPGHOME=" + keyring.senderHome(),
                                  "timeout",
-                                 "120",
-                                 program};
+                                 "120"};
+    command.insert(command.end(), wrapper.begin(), wrapper.end());
+    command.push_back(path);
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return platform::runAndWait("/usr/bin/env", command).value_or(-1);
+    const platform::FileHandle errors =
+        standardErrorPath.empty() ? platform::kNoFileHandle
+                                  : platform::openFileForWriting(standardErrorPath, false);
+    const platform::ChildRun ran =
+        platform::runChild("/usr/bin/env", command, std::nullopt, errors);
+    if (errors != platform::kNoFileHandle) {
+        platform::closeFile(errors);
+    }
+    return ran.started ? ran.exitCode : -1;
 }
 
 std::vector<std::string> ProgramFixture::logLines() const {
@@ -75,15 +85,14 @@ std::vector<std::string> ProgramFixture::runStart() {
     return {separator, separator, "@ Start ", cz("@ Kontrola nastavení"), "@ Kontrola GNU PG"};
 }
 
-std::vector<std::string> ProgramFixture::tempFiles() const {
-    std::vector<std::string> names;
+std::string ProgramFixture::workFile(const std::string& name) const {
     for (const auto& entry : fs::directory_iterator(temp.path())) {
-        if (entry.is_regular_file()) {
-            names.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().starts_with("daloma-")) {
+            return entry.path().string() + "/" + name;
         }
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    ADD_FAILURE() << "no work folder in " << temp.path();
+    return temp.file(name);
 }
 
 std::vector<ziptest::ReadEntry> ProgramFixture::openEncrypted(const std::string& encrypted) {

@@ -34,15 +34,23 @@ protected:
     static std::string connectionTo(const peers::FtpServer& server, const std::string& address);
 
     // Runs the program with `arguments` and a time limit of two minutes; its exit status.
-    int run(const std::vector<Text>& arguments);
+    int run(const std::vector<Text>& arguments) { return runProgram(program, arguments); }
+    // The same for a copy of the program elsewhere (another program folder).
+    int runProgram(const std::string& path, const std::vector<Text>& arguments);
+    // How runs start: the program's TMPDIR, a command that wraps it (faketime ...), and a file
+    // for its standard error (else the test's own).
+    std::string tmpdir = temp.path();
+    std::vector<Text> wrapper;
+    std::string standardErrorPath;
 
     // The log's lines, each stamp checked and replaced by "@".
     std::vector<std::string> logLines() const;
     // The two separator lines, "Start " and the checks that every run writes first.
     static std::vector<std::string> runStart();
 
-    // The file names in the temporary folder, sorted.
-    std::vector<std::string> tempFiles() const;
+    // A path in the program's work folder in its temporary folder, where the archives go; the
+    // folder is found when a run has made it.
+    std::string workFile(const std::string& name) const;
     // The encrypted archive decrypted with the demo secret key, as archive readers see it.
     std::vector<ziptest::ReadEntry> openEncrypted(const std::string& encrypted);
     // Today's YYYYMMDD.

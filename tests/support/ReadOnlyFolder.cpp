@@ -1,5 +1,6 @@
 #include "support/ReadOnlyFolder.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -27,7 +28,11 @@ bool setImmutable(const std::string& path, bool on) {
 } // namespace
 
 ReadOnlyFolder::ReadOnlyFolder(std::string path) : path_(std::move(path)) {
-    ::chmod(path_.c_str(), 0555);
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) == 0) {
+        mode_ = info.st_mode & 07777;
+    }
+    ::chmod(path_.c_str(), mode_ & ~0222u); // only the write bits go
     if (::geteuid() == 0) {
         immutable_ = setImmutable(path_, true);
     }
@@ -36,6 +41,8 @@ ReadOnlyFolder::ReadOnlyFolder(std::string path) : path_(std::move(path)) {
     if (fd >= 0) {
         ::close(fd);
         ::unlink(probe.c_str());
+    } else {
+        refusal_ = errno;
     }
     effective_ = fd < 0;
 }
@@ -44,7 +51,7 @@ ReadOnlyFolder::~ReadOnlyFolder() {
     if (immutable_) {
         setImmutable(path_, false);
     }
-    ::chmod(path_.c_str(), 0755);
+    ::chmod(path_.c_str(), mode_);
 }
 
 } // namespace testsupport

@@ -6,10 +6,10 @@
 
 namespace testsupport {
 
+TempFolder::TempFolder() : TempFolder(std::filesystem::temp_directory_path().string()) {}
+
 TempFolder::TempFolder(const std::string& parent) {
-    std::string pattern =
-        (parent.empty() ? std::filesystem::temp_directory_path().string() : parent) +
-        "/sender-test-XXXXXX";
+    std::string pattern = parent + "/sender-test-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
         throw std::runtime_error("cannot create a temporary folder");
     }

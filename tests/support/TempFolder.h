@@ -7,8 +7,9 @@ namespace testsupport {
 
 class TempFolder {
 public:
-    // Under `parent`, or under the temporary folder (TMPDIR) when it is empty.
-    explicit TempFolder(const std::string& parent = "");
+    TempFolder();
+    // A fresh folder in `parent` (on another file system, say) instead.
+    explicit TempFolder(const std::string& parent);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

@@ -17,6 +17,7 @@
 #include "gui/support/ModalDriver.h"
 #include "platform/Process.h"
 #include "support/FileBytes.h"
+#include "support/TempFolder.h"
 
 using platform::cz;
 
@@ -71,6 +72,8 @@ TEST_F(FromMainWindow, OpeningAndClosingDoesNotLoadTheListAgain) {
 // A configuration saved in the dialog, then the real program started with /auto on it.
 class SavedConfigurationRun : public FromMainWindow {
 protected:
+    testsupport::TempFolder temp;
+
     void SetUp() override {
         fs::copy_file(SENDER_PROJEKT, programFolder.file("Projekt"));
         fs::create_symlink(SENDER_GPG, programFolder.file("gpg.exe"));
@@ -116,9 +119,10 @@ TEST_F(SavedConfigurationRun, TheUnattendedRunGetsPastTheSettingsCheck) {
             click(dialog.ButtonSave);
         });
         form.reset();
-        // It stops at the empty list: nothing delivered, status 1.
-        ASSERT_EQ(platform::runAndWait("/usr/bin/timeout",
-                                       {"60", programFolder.file("Projekt"), "/auto"}),
+        // It stops at the empty list: nothing delivered, status 1. Its work folder goes into a
+        // temporary folder of the test's own.
+        ASSERT_EQ(platform::runAndWait("/usr/bin/env", {"TMPDIR=" + temp.path(), "timeout", "60",
+                                                        programFolder.file("Projekt"), "/auto"}),
                   1);
         const std::string separator(53, '-');
         EXPECT_EQ(logLines(5),

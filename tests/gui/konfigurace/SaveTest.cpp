@@ -14,6 +14,7 @@
 #include "base64/PasswordText.h"
 #include "gui/konfigurace/KonfiguraceFixture.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/RefusedSettingsWrite.h"
 
 using guitest::qs;
 using platform::cz;
@@ -146,7 +147,8 @@ TEST_F(Save, ARefusedWriteIsShownAndKeepsTheDialogOpen) {
         GTEST_SKIP() << "the folder cannot be made read-only here";
     }
     click(dialog->ButtonSave);
-    EXPECT_EQ(modal.messages(), std::vector<Text>{"Unable to write to " + settingsPath});
+    EXPECT_EQ(modal.messages(), std::vector<Text>{testsupport::refusedSettingsWrite(
+                                    settingsPath, readOnly.refusal())});
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(std::filesystem::exists(settingsPath));
 }

@@ -15,6 +15,7 @@
 
 #include "Umain.h"
 #include "Unitpom.h"
+#include "base64/PasswordText.h"
 #include "gui/konfigurace/KonfiguraceFixture.h"
 #include "support/FileBytes.h"
 
@@ -96,6 +97,29 @@ TEST_F(ValidateInput, RefusedInputGivesItsMessageAndWritesNothing) {
         {"hexadecimal 65536", [](auto& d) { proxy(d, "proxy.local", "$10000"); }, kPortMessage},
         {"hexadecimal prefix alone", [](auto& d) { proxy(d, "proxy.local", "0x"); }, kPortMessage},
         {"beyond 32 bits", [](auto& d) { proxy(d, "proxy.local", "4294967317"); }, kPortMessage},
+        // Settings.ini gives back at most 2046 bytes whole: a longer value would be read cut.
+        {"a server name that the store would cut",
+         [](auto& d) { type(d.EditFTPServer, std::string(2047, 's')); },
+         "Pole „Adresa FTP serveru“ je příliš dlouhé, program jej neumí uložit celé."},
+        {"a password whose stored text the store would cut",
+         [](auto& d) { type(d.EditHeslo, std::string(1534, 'h')); }, // Base64: 2048 bytes
+         "Pole „Heslo“ je příliš dlouhé, program jej neumí uložit celé."},
+        {"a proxy password whose stored text the store would cut",
+         [](auto& d) {
+             proxy(d, "proxy.local", "21");
+             type(d.EditProxyHeslo, std::string(1534, 'h'));
+         },
+         "Pole „Heslo k proxy serveru“ je příliš dlouhé, program jej neumí uložit celé."},
+        {"a log folder that Log.log makes too long",
+         [this](auto& d) {
+             std::string folder = logs;
+             while (folder.size() < 2040) {
+                 folder += "/.";
+             }
+             click(d.CheckBoxLog);
+             type(d.EditCestaLog, folder + "/");
+         },
+         "Pole „Cesta k LOG souboru“ je příliš dlouhé, program jej neumí uložit celé."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +162,15 @@ TEST_F(ValidateInput, ALogPathOverSettingsTheProgramOrAListedFileIsRefused) {
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(settingsBytes(), before);
     }
+}
+
+TEST_F(ValidateInput, APasswordJustShortOfTheLimitIsStoredWhole) {
+    auto dialog = open();
+    fillLogin(*dialog);
+    type(dialog->EditHeslo, std::string(1533, 'h')); // Base64: 2044 bytes
+    click(dialog->ButtonSave);
+    EXPECT_TRUE(modal.messages().empty());
+    EXPECT_EQ(DecodePasswordFromSettings(ReadSetting("", "Heslo", "")), std::string(1533, 'h'));
 }
 
 TEST_F(ValidateInput, AcceptedInputIsStoredWithItsCompletions) {

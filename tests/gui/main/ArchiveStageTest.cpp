@@ -1,9 +1,12 @@
-// The packing stage: the archive in the temporary folder as archive readers see it, its log lines,
-// the caption while it packs, and the record of which files went into it whole.
+// The packing stage: the archive in the work folder as archive readers see it, its log lines, the
+// caption while it packs, the record of which files went into it whole, and the files that did
+// not, each with its reason.
 
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -11,8 +14,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QListWidget>
+
 #include "gui/main/SendRunFixture.h"
 #include "platform/QtText.h"
+#include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
 #include "support/ReadOnlyFolder.h"
@@ -100,8 +106,10 @@ private:
 class ArchiveStage : public guitest::SendRunFixture {
 protected:
     Text archivePath = "unset";
-    std::int32_t archiveSize = -1;
-    const std::string work = temp("_ftp_file.zip");
+    std::int64_t archiveSize = -1;
+    const std::string archive = work("_ftp_file.zip");
+
+    void SetUp() override { openWorkFolder(); }
 
     // The stage on its own, with the log that a run would have switched on.
     int pack() {
@@ -129,13 +137,13 @@ TEST_F(ArchiveStage, PacksEveryListedFileInListOrderUnderItsName) {
     list({textFile, binaryFile, cz(czechFile)});
 
     EXPECT_EQ(pack(), 1);
-    EXPECT_EQ(archivePath, work);
-    ASSERT_TRUE(fs::exists(work));
-    EXPECT_EQ(archiveSize, static_cast<std::int32_t>(fs::file_size(work)));
+    EXPECT_EQ(archivePath, archive);
+    ASSERT_TRUE(fs::exists(archive));
+    EXPECT_EQ(archiveSize, static_cast<std::int64_t>(fs::file_size(archive)));
     EXPECT_EQ(logBytes(), countLines(3, archiveSize));
 
-    ziptest::expectReadersAccept(work);
-    const auto entries = ziptest::readWithPython(work);
+    ziptest::expectReadersAccept(archive);
+    const auto entries = ziptest::readWithPython(archive);
     ASSERT_EQ(entries.size(), 3u);
     const std::vector<std::pair<Text, std::string>> expected = {{"zprava.txt", text},
                                                                 {"data.bin", readBytes(binaryFile)},
@@ -168,11 +176,11 @@ TEST_F(ArchiveStage, TheCaptionCountsTheFilesAndComesBackAfterwards) {
 }
 
 TEST_F(ArchiveStage, TheArchiveOfAnEarlierRunIsReplaced) {
-    writeBytes(work, "an archive of yesterday");
+    writeBytes(archive, "an archive of yesterday");
     list({dataFile("a.txt", "abc")});
     EXPECT_EQ(pack(), 1);
-    EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + work) + countLines(1, 139));
-    EXPECT_EQ(ziptest::readWithPython(work).size(), 1u);
+    EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + archive) + countLines(1, 139));
+    EXPECT_EQ(ziptest::readWithPython(archive).size(), 1u);
 }
 
 TEST_F(ArchiveStage, WhatIsPlantedAtTheArchiveNameIsRemovedNotFollowed) {
@@ -183,45 +191,119 @@ TEST_F(ArchiveStage, WhatIsPlantedAtTheArchiveNameIsRemovedNotFollowed) {
     for (const std::string& target : {programFolder.file("nowhere.zip"), victim}) {
         SCOPED_TRACE(target);
         writeBytes(victim, "not to be overwritten");
-        fs::create_symlink(target, work);
+        fs::create_symlink(target, archive);
         EXPECT_EQ(pack(), 1);
-        EXPECT_FALSE(fs::is_symlink(work));
-        EXPECT_EQ(ziptest::readWithPython(work).size(), 1u);
+        EXPECT_FALSE(fs::is_symlink(archive));
+        EXPECT_EQ(ziptest::readWithPython(archive).size(), 1u);
         EXPECT_FALSE(fs::exists(programFolder.file("nowhere.zip")));
         EXPECT_EQ(readBytes(victim), "not to be overwritten");
-        fs::remove(work);
+        fs::remove(archive);
     }
-    fs::create_directory(work);
+    fs::create_directory(archive);
     EXPECT_EQ(pack(), 0);
-    EXPECT_TRUE(fs::is_directory(work));
+    EXPECT_TRUE(fs::is_directory(archive));
 }
 
 TEST_F(ArchiveStage, AnOldArchiveThatCannotBeDeletedStopsThePacking) {
-    writeBytes(work, "an archive of yesterday");
+    writeBytes(archive, "an archive of yesterday");
     list({dataFile("a.txt", "abc")});
-    testsupport::ReadOnlyFolder readOnly(tempFolder);
+    testsupport::ReadOnlyFolder readOnly(work(""));
     if (!readOnly.effective()) {
-        GTEST_SKIP() << "the temporary folder cannot be made read-only here";
+        GTEST_SKIP() << "the work folder cannot be made read-only here";
     }
     EXPECT_EQ(pack(), 0);
-    EXPECT_EQ(archivePath, work);
+    EXPECT_EQ(archivePath, archive);
     EXPECT_EQ(archiveSize, -1) << "no size without a closed archive";
-    EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + work));
-    EXPECT_EQ(readBytes(work), "an archive of yesterday");
+    EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + archive));
+    EXPECT_EQ(readBytes(archive), "an archive of yesterday");
     EXPECT_TRUE(form->PackedFiles.empty());
 }
 
-TEST_F(ArchiveStage, AFileThatVanishedAfterTheCheckIsNeitherCountedNorPacked) {
+// What the check found but could not go into the archive whole is not counted, is named with
+// the system's or the writer's reason, and is not sent; the others are.
+TEST_F(ArchiveStage, AFileThatCannotBePackedWholeIsNamedWithItsReasonAndNotCounted) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> arrange; // makes the file in the middle; its path
+        std::string reason;
+    };
+    std::optional<testsupport::Fifo> fifo;
+    std::optional<FileSizeLimit> limit;
+    const std::vector<Case> cases = {
+        {"vanished after the check", [&] { return programFolder.file("gone.txt"); },
+         "soubor nebo adresář neexistuje"},
+        {"no regular file any more",
+         [&] {
+             fifo.emplace(programFolder.file("pipe"));
+             return fifo->path();
+         },
+         "není to obyčejný soubor"},
+        {"over the archive's 4 GiB",
+         [&] {
+             const std::string big = dataFile("big.dat", "");
+             fs::resize_file(big, (4ull << 30) + 1); // sparse: no disk space needed
+             return big;
+         },
+         "archiv ZIP by přesáhl 4 GiB nebo 65535 souborů"},
+        {"a disk that fills up",
+         [&] {
+             const std::string bulky = dataFile("bulky.bin", randomBytes(300000, 4));
+             limit.emplace(200000); // room for the small files, not for this one
+             return bulky;
+         },
+         "byla překročena největší povolená velikost souboru"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->ListFiles->clear();
+        fs::remove(logPath);
+        fs::remove(archive);
+        const std::string first = dataFile("a.txt", "a");
+        const std::string last = dataFile("c.txt", "c");
+        const std::string left = c.arrange();
+        list({first, left, last});
+
+        EXPECT_EQ(pack(), 1);
+        limit.reset();
+        EXPECT_EQ(logBytes(),
+                  stamped("Soubor " + left + " se nepodařilo celý zazipovat: " + c.reason + ".") +
+                      countLines(2, archiveSize));
+        EXPECT_EQ(form->NotPacked, std::vector<Text>{left});
+        const auto entries = ziptest::readWithPython(archive);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].name, "a.txt");
+        EXPECT_EQ(entries[1].name, "c.txt");
+        ASSERT_EQ(form->PackedFiles.size(), 3u);
+        EXPECT_TRUE(form->PackedFiles[0].whole);
+        EXPECT_FALSE(form->PackedFiles[1].whole);
+        EXPECT_TRUE(form->PackedFiles[2].whole);
+        fifo.reset();
+    }
+}
+
+TEST_F(ArchiveStage, AFileThatWasMissingAtTheCheckIsNotNamedAgain) {
     const std::string gone = programFolder.file("gone.txt");
-    list({dataFile("a.txt", "a"), gone, dataFile("c.txt", "c")});
+    list({dataFile("a.txt", "a"), gone});
+    form->LogEnabled = true;
+    form->LogPath = logPath;
+    Text badName;
+    ASSERT_EQ(form->CheckDataFile(badName), 2);
+    fs::remove(logPath);
     EXPECT_EQ(pack(), 1);
-    EXPECT_EQ(logBytes(), countLines(2, archiveSize)) << "no line of its own for a vanished file";
-    EXPECT_EQ(ziptest::readWithPython(work).size(), 2u);
-    ASSERT_EQ(form->PackedFiles.size(), 3u);
-    EXPECT_TRUE(form->PackedFiles[0].whole);
-    EXPECT_FALSE(form->PackedFiles[1].whole);
-    EXPECT_EQ(form->PackedFiles[1].path, gone);
-    EXPECT_TRUE(form->PackedFiles[2].whole);
+    EXPECT_EQ(logBytes(), countLines(1, archiveSize)) << "the check has named it";
+    EXPECT_TRUE(form->NotPacked.empty());
+}
+
+TEST_F(ArchiveStage, AnArchiveWithoutAWholeFileIsNothingToSend) {
+    const std::string gone = programFolder.file("gone.txt");
+    list({gone});
+    EXPECT_EQ(pack(), 4);
+    EXPECT_EQ(archivePath, archive);
+    EXPECT_EQ(logBytes(),
+              stamped("Soubor " + gone +
+                      " se nepodařilo celý zazipovat: soubor nebo adresář neexistuje.") +
+                  countLines(0, archiveSize));
+    EXPECT_EQ(form->NotPacked, std::vector<Text>{gone});
 }
 
 TEST_F(ArchiveStage, AFileThatGrowsWhileItIsPackedDoesNotCountAsWhole) {
@@ -236,27 +318,30 @@ TEST_F(ArchiveStage, AFileThatGrowsWhileItIsPackedDoesNotCountAsWhole) {
     ASSERT_EQ(form->PackedFiles.size(), 2u);
     EXPECT_FALSE(form->PackedFiles[0].whole);
     EXPECT_TRUE(form->PackedFiles[1].whole);
-    EXPECT_EQ(logBytes(), stamped("Soubor " + growing + " se nepodařilo celý zazipovat.") +
-                              countLines(2, archiveSize));
+    EXPECT_EQ(logBytes(), stamped("Soubor " + growing +
+                                  " se nepodařilo celý zazipovat: soubor se během zipování "
+                                  "změnil.") +
+                              countLines(1, archiveSize));
+    EXPECT_EQ(form->NotPacked, std::vector<Text>{growing});
 }
 
 // On a full disk the central directory is lost: such an archive is no archive, whatever its size.
 TEST_F(ArchiveStage, AnArchiveThatCannotBeCompletedIsNotSentAndNothingCountsAsPacked) {
     list({dataFile("a.bin", randomBytes(200000, 3))});
     ASSERT_EQ(pack(), 1);
-    const auto completeSize = fs::file_size(work);
+    const auto completeSize = fs::file_size(archive);
     fs::remove(logPath);
     {
         // Room for the entry, not for its central header and the end record.
         FileSizeLimit limit(completeSize - 30);
         EXPECT_EQ(pack(), 3);
     }
-    EXPECT_EQ(archivePath, work);
+    EXPECT_EQ(archivePath, archive);
     EXPECT_EQ(archiveSize, 0);
-    EXPECT_FALSE(fs::exists(work)) << "the incomplete archive is deleted";
-    EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + work) +
+    EXPECT_FALSE(fs::exists(archive)) << "the incomplete archive is deleted";
+    EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + archive) +
                               stamped("Zazipováno celkem 1") +
-                              stamped("Archiv " + work + " se nepodařilo dokončit.") +
+                              stamped("Archiv " + archive + " se nepodařilo dokončit.") +
                               stamped("Zazipováno celkem 1; celková velikost 0 bytů"));
     ASSERT_EQ(form->PackedFiles.size(), 1u);
     EXPECT_FALSE(form->PackedFiles[0].whole);
@@ -264,9 +349,9 @@ TEST_F(ArchiveStage, AnArchiveThatCannotBeCompletedIsNotSentAndNothingCountsAsPa
 
 TEST_F(ArchiveStage, AnEmptyListPacksNothingAndLeavesNoOpenArchive) {
     EXPECT_EQ(pack(), 2);
-    EXPECT_EQ(archivePath, work);
+    EXPECT_EQ(archivePath, archive);
     EXPECT_EQ(archiveSize, -1);
-    EXPECT_EQ(readBytes(work), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    EXPECT_EQ(readBytes(archive), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     EXPECT_EQ(logBytes(), "");
 }
 

@@ -8,13 +8,17 @@
 #include <map>
 
 #include <QPushButton>
+#include <QTimer>
 
 #include "base64/PasswordText.h"
 #include "gui/main/SendRunFixture.h"
 #include "peers/FtpPeers.h"
 #include "peers/ScriptedServer.h"
+#include "platform/Clock.h"
+#include "platform/SystemError.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
+#include "unit/zip/ArchiveReaders.h"
 
 using peers::ScriptedSession;
 using platform::application;
@@ -37,7 +41,7 @@ protected:
         useRealGpg();
     }
 
-    const std::string encrypted = temp("20241209.zip.gpg");
+    const std::string encrypted = work("20241209.zip.gpg");
 
     // Settings for a run to `host` (with its port) as `user`, logging to logPath, with
     // `moreLines` (CR LF included) added.
@@ -59,7 +63,7 @@ protected:
         const std::string size = std::to_string(fs::file_size(encrypted));
         return stamped("Zipování souborů...") + stamped(count) +
                stamped(count + "; celková velikost " +
-                       std::to_string(fs::file_size(temp("20241209.zip"))) + " bytů") +
+                       std::to_string(fs::file_size(work("20241209.zip"))) + " bytů") +
                stamped("Šifrování souboru...") +
                stamped("Šifrovaný soubor " + encrypted + " o velikosti " + size + " bytů") +
                stamped("Připojování k FTP serveru...") + stamped("Transfer souboru...") +
@@ -183,7 +187,9 @@ TEST_F(CompleteRun, AFailedDeleteShowsItsBoxBeforeTheSuccessBox) {
 
     const std::string failed = "Datové soubory se nepodařilo smazány. ";
     const std::string beforeTheBoxes =
-        upToListCheck() + deliveredLines(2) + stamped("Probíhá mazání souborů - 2 souborů");
+        upToListCheck() + deliveredLines(2) + stamped("Probíhá mazání souborů - 2 souborů") +
+        stampedText(cz("Soubor " + locked + " se nepodařilo smazat (") +
+                    platform::systemReason(readOnly.refusal()) + ").");
     EXPECT_EQ(modal.messages(), (std::vector<Text>{cz(failed), cz(kDone)}));
     EXPECT_EQ(logAtBoxes,
               (std::vector<std::string>{beforeTheBoxes, beforeTheBoxes + stamped(failed)}));
@@ -191,6 +197,113 @@ TEST_F(CompleteRun, AFailedDeleteShowsItsBoxBeforeTheSuccessBox) {
     EXPECT_TRUE(fs::exists(locked));
     EXPECT_TRUE(application().Terminated()) << "the data were delivered";
     EXPECT_EQ(form->ExitStatus, 2);
+}
+
+// A file that the check found but that could not go into the archive is named with its reason;
+// the others are delivered and disposed of, the file stays, and the end says what was not sent:
+// never the success message, and status 2.
+TEST_F(CompleteRun, AFileLeftOutOfTheArchiveIsNamedAtTheEndWithStatus2) {
+    const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
+    const std::string big = dataFile("big.dat", "");
+    fs::resize_file(big, (4ull << 30) + 1); // sparse: over the archive's 4 GiB, no disk space
+    const std::string notSent = "Data byla odeslána na FTP server, ale tyto soubory se nepodařilo "
+                                "zazipovat a nebyly odeslány:\n" +
+                                big + "\n\nProgram bude ukončen. ";
+    for (bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "interactive");
+        settingsFor(*server, "FilesMoveTo=1\r\n");
+        fs::remove(logPath);
+        application().ClearTerminateForTesting();
+        form = makeForm(unattended ? std::vector<Text>{"/auto"} : std::vector<Text>{});
+        const std::string a = dataFile("a.txt", "abc");
+        const std::string c = dataFile("c.txt", "def");
+        list({a, big, c});
+        const auto shownBefore = modal.messages().size();
+        if (unattended) {
+            form->RunAutoMode();
+        } else {
+            form->ButtonStartClick();
+        }
+        const std::string log = logBytes();
+        EXPECT_NE(log.find(stamped("Soubor " + big +
+                                   " se nepodařilo celý zazipovat: archiv ZIP by přesáhl 4 GiB "
+                                   "nebo 65535 souborů.") +
+                           stamped("Zazipováno celkem 2")),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(log.ends_with(
+            stamped("Probíhá mazání souborů - 3 souborů") +
+            stamped("Soubor " + big + " nebyl celý odeslán a zůstává na svém místě.") +
+            stamped("Datové soubory se nepodařilo smazány. ") + stamped(notSent)))
+            << log;
+        EXPECT_EQ(log.find(cz(kDone)), std::string::npos) << "never the success message";
+        const auto messages = modal.messages();
+        const std::vector<Text> shown(messages.begin() + shownBefore, messages.end());
+        const std::vector<Text> boxes = {cz("Datové soubory se nepodařilo smazány. "), cz(notSent)};
+        EXPECT_EQ(shown, unattended ? std::vector<Text>{} : boxes);
+        EXPECT_EQ(form->ExitStatus, 2);
+        EXPECT_TRUE(application().Terminated()) << "the others were delivered";
+        EXPECT_FALSE(fs::exists(a) || fs::exists(c));
+        EXPECT_EQ(fs::file_size(big), (4ull << 30) + 1);
+        const std::string plain = work("delivered.zip");
+        ASSERT_TRUE(keyring().decrypt(server->home() + "/20241209.zip.gpg", plain));
+        EXPECT_EQ(ziptest::readWithPython(plain).size(), 2u);
+    }
+}
+
+// An archive without a single whole file is never encrypted or sent.
+TEST_F(CompleteRun, NothingIsSentWhenNoFileWentInWhole) {
+    const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
+    settingsFor(*server, "FilesMoveTo=1\r\n");
+    const std::string big = dataFile("big.dat", "");
+    fs::resize_file(big, (4ull << 30) + 1);
+    form = makeForm({"/auto"});
+    list({big});
+    form->RunAutoMode();
+    EXPECT_TRUE(logBytes().ends_with(
+        stamped("Zazipováno celkem 0") +
+        stamped("Zazipováno celkem 0; celková velikost " +
+                std::to_string(fs::file_size(work("_ftp_file.zip"))) + " bytů") +
+        stamped("Zipování se nezdařilo. Žádný soubor ze seznamu se nepodařilo celý zazipovat, "
+                "není co odeslat.")))
+        << logBytes();
+    EXPECT_EQ(form->ExitStatus, 1);
+    EXPECT_FALSE(fs::exists(work("20241209.zip.gpg")));
+    EXPECT_TRUE(fs::is_empty(server->home()));
+}
+
+// The day on which packing starts names the archive, the file on the server and the folder of
+// moved files, however late the run ends.
+TEST_F(CompleteRun, ARunThatCrossesMidnightStaysOnItsDay) {
+    const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
+    const std::string moveBase = programFolder.file("archiv") + "/";
+    fs::create_directory(moveBase);
+    settingsFor(*server, "FilesMoveTo=2\r\nFilesMoveToDir=" + moveBase + "\r\n");
+    bool pastMidnight = false;
+    platform::setClockForTesting([&] {
+        return pastMidnight ? platform::LocalDateTime{2027, 1, 1, 0, 0, 1}
+                            : platform::LocalDateTime{2026, 12, 31, 23, 59, 59};
+    });
+    // Midnight strikes while the first file is packed: at the pump before it.
+    std::function<void()> watch = [&] {
+        if (caption().find(cz(" - soubor 1 ")) != Text::npos) {
+            pastMidnight = true;
+        } else {
+            QTimer::singleShot(0, form.get(), watch);
+        }
+    };
+    list({dataFile("a.txt", "abc")});
+    QTimer::singleShot(0, form.get(), watch);
+    form->ButtonStartClick();
+    ASSERT_TRUE(pastMidnight);
+    EXPECT_EQ(form->RunDate, "20261231");
+    EXPECT_TRUE(fs::exists(server->home() + "/20261231.zip.gpg"));
+    EXPECT_TRUE(fs::exists(work("20261231.zip.gpg")));
+    EXPECT_EQ(testsupport::readBytes(moveBase + "20261231/a.txt"), "abc");
+    EXPECT_FALSE(fs::exists(moveBase + "20270101"));
+    const std::string log = logBytes();
+    EXPECT_NE(log.find("1.1.2027 0:0:1 "), std::string::npos) << "the run did cross midnight";
+    EXPECT_EQ(log.find("20270101"), std::string::npos) << log;
 }
 
 TEST_F(CompleteRun, UploadAndVerificationFailuresShowTheBoxBeforeTheLine) {

@@ -3,13 +3,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 #include <QListWidget>
 
 #include "gui/main/SendRunFixture.h"
+#include "platform/FileFaults.h"
+#include "platform/Files.h"
 #include "platform/QtText.h"
+#include "platform/SystemError.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -34,6 +39,7 @@ protected:
         fs::create_directory(moveBase);
         form->LogEnabled = true;
         form->LogPath = logPath;
+        openWorkFolder();
     }
 
     // A data file in the data folder (or a folder below it); its path.
@@ -48,7 +54,7 @@ protected:
     // starts the log afresh.
     void pack() {
         Text archivePath;
-        std::int32_t archiveSize = 0;
+        std::int64_t archiveSize = 0;
         ASSERT_EQ(form->ZipDataFiles(archivePath, archiveSize), 1);
         fs::remove(logPath);
     }
@@ -90,8 +96,11 @@ TEST_F(Disposal, AFileThatWasNotSentWholeOrChangedSinceStaysInBothOperations) {
         const char* logged; // the line naming the file that stays
     };
     const std::vector<Case> cases = {
+        // A file that is gone is never said to stay in its place.
         {"missing when packed", [](const std::string& f) { fs::remove(f); }, true,
-         " nebyl celý odeslán a zůstává na svém místě."},
+         " nebyl odeslán a neexistuje."},
+        {"taken away since", [](const std::string& f) { fs::rename(f, f + ".elsewhere"); }, false,
+         " byl odeslán, ale od zazipování zmizel."},
         {"grown since", [](const std::string& f) { writeBytes(f, "longer now"); }, false,
          " se od zazipování změnil a zůstává na svém místě."},
         {"touched since",
@@ -152,7 +161,9 @@ TEST_F(Disposal, AFileThatCannotBeDeletedFailsAloneAndTheOthersGo) {
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(readBytes(locked), "2");
     EXPECT_FALSE(fs::exists(last));
-    EXPECT_EQ(logBytes(), stamped("Probíhá mazání souborů - 3 souborů"));
+    EXPECT_EQ(logBytes(), stamped("Probíhá mazání souborů - 3 souborů") +
+                              stampedText(cz("Soubor " + locked + " se nepodařilo smazat (") +
+                                          platform::systemReason(readOnly.refusal()) + ")."));
 }
 
 TEST_F(Disposal, MovesIntoTheDatedFolderWhichIsMadeOnceAndReusedTheSameDay) {
@@ -245,7 +256,7 @@ TEST_F(Disposal, AFileThatAlreadyLiesInTheTargetFolderStaysThere) {
     EXPECT_FALSE(fs::exists(other));
 }
 
-TEST_F(Disposal, AFileWhoseCopyFailsStaysWhereItWas) {
+TEST_F(Disposal, AFileThatCannotBeMovedStaysWhereItWasAndTheLogSaysWhy) {
     moveTo(moveBase);
     const std::string file = source("a.txt", "a");
     const std::string other = source("b.txt", "b");
@@ -261,6 +272,126 @@ TEST_F(Disposal, AFileWhoseCopyFailsStaysWhereItWas) {
     EXPECT_EQ(readBytes(file), "a");
     EXPECT_EQ(readBytes(other), "b");
     EXPECT_EQ(readBytes(moved("b.txt")), "yesterday's b");
+    Text expected = stampedText(cz("Probíhá přesun souborů - 2 souborů"));
+    for (const std::string& path : {file, other}) {
+        expected +=
+            stampedText(cz("Soubor ") + path + cz(" se nepodařilo přesunout do ") + moveBase +
+                        kToday + "/ (" + platform::systemReason(readOnly.refusal()) + ").");
+    }
+    EXPECT_EQ(logBytes(), expected);
+}
+
+// Within one file system a move is a rename: the same file, no copy, and each folder flushed
+// once for the whole run rather than once per file.
+TEST_F(Disposal, AMoveWithinOneFileSystemRenamesAndFlushesEachFolderOnce) {
+    moveTo(moveBase);
+    const std::vector<std::string> files = {source("a.txt", "a"), source("b.txt", "b"),
+                                            source("sub/c.txt", "c")};
+    list(files);
+    pack();
+    std::vector<std::optional<platform::FileIdentity>> identities;
+    for (const std::string& file : files) {
+        identities.push_back(platform::fileIdentity(file));
+    }
+    platform::FileFaults counting;
+    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_EQ(counting.calls(platform::FileOperation::Copy), 0);
+    EXPECT_EQ(counting.calls(platform::FileOperation::Rename), 3);
+    EXPECT_EQ(counting.calls(platform::FileOperation::Sync), 3) << "the target, data and sub";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(platform::fileIdentity(moved(fs::path(files[i]).filename())), identities[i]);
+        EXPECT_FALSE(fs::exists(files[i]));
+    }
+}
+
+// Across file systems each file is copied and flushed (a sparse one stays sparse); the target
+// folder is flushed once, and only then do the sources go. A source that cannot go is named.
+TEST_F(Disposal, AMoveAcrossFileSystemsCopiesAndDeletesOnlyOnceTheCopiesLast) {
+    const testsupport::TempFolder elsewhere("/dev/shm");
+    if (platform::fileIdentity(elsewhere.path())->device == platform::fileIdentity(data)->device) {
+        GTEST_SKIP() << "no second file system here";
+    }
+    const std::string base = elsewhere.path() + "/";
+    moveTo(base);
+    const std::string image = source("image.dat", "");
+    {
+        std::ofstream out(image, std::ios::binary);
+        out.seekp(8 << 20);
+        out << "the data in the middle";
+    }
+    fs::resize_file(image, 64 << 20);
+    const std::string small = source("small.txt", "small");
+    const std::string locked = source("locked/kept.txt", "kept");
+    list({image, small, locked});
+    pack();
+    testsupport::ReadOnlyFolder readOnly(data + "/locked");
+    if (!readOnly.effective()) {
+        GTEST_SKIP() << "a folder cannot be made read-only here";
+    }
+    {
+        platform::FileFaults counting;
+        EXPECT_FALSE(form->MoveDataFiles());
+        EXPECT_EQ(counting.calls(platform::FileOperation::Copy), 3);
+        // Each copy's file, the target folder once, the data folder once.
+        EXPECT_EQ(counting.calls(platform::FileOperation::Sync), 3 + 1 + 1);
+    }
+    const std::string target = base + kToday + "/";
+    EXPECT_FALSE(fs::exists(image) || fs::exists(small));
+    EXPECT_EQ(readBytes(target + "small.txt"), "small");
+    EXPECT_EQ(fs::file_size(target + "image.dat"), 64u << 20);
+    struct stat copy {};
+    ::stat((target + "image.dat").c_str(), &copy);
+    EXPECT_LT(copy.st_blocks * 512, 1 << 20) << "the holes stayed holes";
+    EXPECT_EQ(readBytes(locked), "kept");
+    EXPECT_EQ(readBytes(target + "kept.txt"), "kept") << "the copy stays too";
+    EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 3 souborů") +
+                              stampedText(cz("Soubor ") + locked + cz(" byl zkopírován do ") +
+                                          target + cz(", ale nepodařilo se jej smazat (") +
+                                          platform::systemReason(readOnly.refusal()) + ")."));
+
+    // When the target folder cannot be flushed, the copies may not outlive a crash: every
+    // source stays.
+    fs::remove_all(target);
+    fs::remove(logPath);
+    const std::string again = source("again.txt", "again");
+    form->ListFiles->clear();
+    list({again});
+    pack();
+    platform::FileFaults faults;
+    faults.fail(platform::FileOperation::Sync, 2, EIO); // the copy's own flush, then the folder's
+    EXPECT_FALSE(form->MoveDataFiles());
+    EXPECT_EQ(readBytes(again), "again");
+    EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 1 souborů") +
+                              stampedText(cz("Cílový adresář \"") + target +
+                                          cz("\" se nepodařilo zapsat na disk (") +
+                                          platform::systemReason(EIO) +
+                                          cz("); zkopírované soubory zůstávají i na svém místě.")));
+}
+
+// A move that was killed half-way left its temporary copies (NAME.XXXXXX) in the dated folder:
+// the next move removes those of the listed files, and nothing else.
+TEST_F(Disposal, TemporaryCopiesThatAKilledMoveLeftAreRemovedByTheNextOne) {
+    moveTo(moveBase);
+    fs::create_directory(moveBase + kToday);
+    const std::string listedLikeACopy = source("report.csv.Qx12ab", "a listed file");
+    list({source("a.txt", "a"), listedLikeACopy});
+    pack();
+    const std::vector<std::string> stay = {"b.txt.Zz9Zz9", "a.txt.backup!", "a.txt.abc",
+                                           "report.csv.Qx12ab.old"};
+    for (const std::string& name : stay) {
+        writeBytes(moved(name), "someone's own");
+    }
+    writeBytes(moved("a.txt.Ab3dE9"), "half a copy");
+    writeBytes(moved("report.csv.Qx12ab"), "a moved file of an earlier run");
+    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_FALSE(fs::exists(moved("a.txt.Ab3dE9")));
+    for (const std::string& name : stay) {
+        EXPECT_EQ(readBytes(moved(name)), "someone's own") << name;
+    }
+    EXPECT_EQ(readBytes(moved("report.csv.Qx12ab")), "a listed file");
+    EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 2 souborů") +
+                              stamped("Smazána nedokončená kopie " + moved("a.txt.Ab3dE9") +
+                                      " z přerušeného přesunu."));
 }
 
 } // namespace

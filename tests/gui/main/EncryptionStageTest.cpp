@@ -21,14 +21,15 @@ namespace {
 
 class EncryptionStage : public guitest::SendRunFixture {
 protected:
-    const std::string work = temp("_ftp_file.zip");
-    const std::string dated = temp("20241209.zip"); // the fixture's clock says 9 December 2024
+    const std::string workArchive = work("_ftp_file.zip");
+    const std::string dated = work("20241209.zip"); // the fixture's clock says 9 December 2024
     const std::string encrypted = dated + ".gpg";
     Text archivePath;
-    std::int32_t archiveSize = -1;
+    std::int64_t archiveSize = -1;
 
     // The work archive as packing leaves it, and the log that a run would have switched on.
     void SetUp() override {
+        openWorkFolder();
         list({dataFile("a.txt", "abc")});
         ASSERT_EQ(form->ZipDataFiles(archivePath, archiveSize), 1);
         archiveSize = -1;
@@ -60,14 +61,14 @@ protected:
 };
 
 TEST_F(RealEncryption, TheDatedArchiveIsEncryptedForTheRecipient) {
-    const std::string archive = readBytes(work);
+    const std::string archive = readBytes(workArchive);
     EXPECT_EQ(encrypt(), 1);
     EXPECT_EQ(archivePath, encrypted);
     ASSERT_TRUE(fs::exists(encrypted));
-    EXPECT_EQ(archiveSize, static_cast<std::int32_t>(fs::file_size(encrypted)));
-    EXPECT_FALSE(fs::exists(work)) << "renamed, not copied";
+    EXPECT_EQ(archiveSize, static_cast<std::int64_t>(fs::file_size(encrypted)));
+    EXPECT_FALSE(fs::exists(workArchive)) << "renamed, not copied";
     EXPECT_EQ(readBytes(dated), archive);
-    const std::string decrypted = temp("decrypted.zip");
+    const std::string decrypted = work("decrypted.zip");
     ASSERT_TRUE(keyring().decrypt(encrypted, decrypted));
     EXPECT_EQ(readBytes(decrypted), archive);
     EXPECT_EQ(logBytes(), stamped("Šifrovaný soubor " + encrypted + " o velikosti " +
@@ -77,10 +78,10 @@ TEST_F(RealEncryption, TheDatedArchiveIsEncryptedForTheRecipient) {
 TEST_F(RealEncryption, ASecondRunOnTheSameDayReplacesBothFiles) {
     writeBytes(dated, "the first run's archive");
     writeBytes(encrypted, "the first run's encrypted archive");
-    const std::string archive = readBytes(work);
+    const std::string archive = readBytes(workArchive);
     EXPECT_EQ(encrypt(), 1);
     EXPECT_EQ(readBytes(dated), archive);
-    const std::string decrypted = temp("decrypted.zip");
+    const std::string decrypted = work("decrypted.zip");
     ASSERT_TRUE(keyring().decrypt(encrypted, decrypted));
     EXPECT_EQ(readBytes(decrypted), archive);
 }
@@ -124,19 +125,19 @@ TEST_F(EncryptionStage, AFileInTheWayThatCannotBeDeletedStopsBeforeGpg) {
         {"a folder named like the encrypted archive", [&] { fs::create_directory(encrypted); },
          false, encrypted, false},
     };
-    const std::string archive = readBytes(work);
+    const std::string archive = readBytes(workArchive);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dated);
         fs::remove_all(encrypted);
-        writeBytes(work, archive);
+        writeBytes(workArchive, archive);
         c.arrange();
-        archivePath = work;
+        archivePath = workArchive;
         int result = -1;
         {
             std::optional<testsupport::ReadOnlyFolder> readOnly;
             if (c.readOnly) {
-                readOnly.emplace(tempFolder);
+                readOnly.emplace(work(""));
                 if (!readOnly->effective()) {
                     continue; // the folder cannot be made read-only here
                 }
@@ -146,58 +147,88 @@ TEST_F(EncryptionStage, AFileInTheWayThatCannotBeDeletedStopsBeforeGpg) {
         EXPECT_EQ(result, 0);
         EXPECT_EQ(archivePath, c.path);
         EXPECT_EQ(archiveSize, -1);
-        EXPECT_EQ(fs::exists(work), c.workArchiveStays);
+        EXPECT_EQ(fs::exists(workArchive), c.workArchiveStays);
         EXPECT_FALSE(fs::exists(ran)) << "gpg.exe was started";
         EXPECT_EQ(logBytes(), "");
     }
 }
 
 TEST_F(EncryptionStage, WhatGpgLeavesDecidesTheResult) {
-    testsupport::GnupgHome emptyKeyring; // gpg knows no key: "No public key", exit 2
+    const std::string failing = "Šifrovací aplikace skončila s chybou (kód 2).";
     const struct {
         const char* name;
         std::function<void()> arrange;
         bool unattended;
         int result;
-        bool pathIsEncrypted; // else empty
-        std::string logLine;  // the stage's line, "" for none
-        bool leftBehind;      // an encrypted file stays
+        bool pathIsEncrypted;              // else empty
+        std::vector<std::string> logLines; // the stage's lines, gpg's last ones included
+        bool leftBehind;                   // an encrypted file stays
     } cases[] = {
-        {"unknown key",
+        {"not executable", [&] { placeGpg(); }, false, 4, false, {}, false},
+        {"missing", [&] { fs::remove(programFolder.file("gpg.exe")); }, false, 4, false, {}, false},
+        {"writes an empty file", [&] { scriptGpg(": > \"$4.gpg\""); }, false, 3, true, {}, true},
+        {"fails after writing a part and many lines",
          [&] {
-             linkRealGpg();
-             setEnvironment("GNUPGHOME", emptyKeyring.path());
+             scriptGpg("printf part > \"$4.gpg\"; i=0; while [ $i -lt 2000 ]; do i=$((i+1)); "
+                       "echo \"gpg: line $i\" >&2; done; echo >&2; exit 2");
          },
-         false, 3, true, "Šifrovací aplikace skončila s chybou (kód 2).", false},
-        {"not executable", [&] { placeGpg(); }, false, 4, false, "", false},
-        {"missing", [&] { fs::remove(programFolder.file("gpg.exe")); }, false, 4, false, "", false},
-        {"writes an empty file", [&] { scriptGpg(": > \"$4.gpg\""); }, false, 3, true, "", true},
-        {"fails after writing a part", [&] { scriptGpg("printf part > \"$4.gpg\"; exit 2"); },
-         false, 3, true, "Šifrovací aplikace skončila s chybou (kód 2).", false},
-        {"killed after writing a part", [&] { scriptGpg("printf part > \"$4.gpg\"; kill -9 $$"); },
-         false, 3, true, "Šifrovací aplikace skončila s chybou (kód 137).", false},
+         false,
+         3,
+         true,
+         {failing, "gpg: line 1996", "gpg: line 1997", "gpg: line 1998", "gpg: line 1999",
+          "gpg: line 2000"},
+         false},
+        {"killed after writing a part",
+         [&] { scriptGpg("printf part > \"$4.gpg\"; echo 'gpg: ending' >&2; kill -9 $$"); },
+         false,
+         3,
+         true,
+         {"Šifrovací aplikace skončila s chybou (kód 137).", "gpg: ending"},
+         false},
         {"never ends in an unattended run",
-         [&] { scriptGpg("printf part > \"$4.gpg\"; exec sleep 600"); }, true, 3, true,
-         "Šifrovací aplikace neskončila do 1 s a byla ukončena.", false},
+         [&] { scriptGpg("printf part > \"$4.gpg\"; echo 'gpg: waiting' >&2; exec sleep 600"); },
+         true,
+         3,
+         true,
+         {"Šifrovací aplikace neskončila do 1 s a byla ukončena.", "gpg: waiting"},
+         false},
     };
     form->GpgTimeLimit = std::chrono::seconds(1);
-    const std::string archive = readBytes(work);
+    const std::string archive = readBytes(workArchive);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(logPath);
         fs::remove(dated);
         fs::remove(encrypted);
-        writeBytes(work, archive);
-        archivePath = work;
+        writeBytes(workArchive, archive);
+        archivePath = workArchive;
         c.arrange();
         form->AutoMode = c.unattended;
         EXPECT_EQ(encrypt(), c.result);
         EXPECT_EQ(archivePath, c.pathIsEncrypted ? encrypted : "");
         EXPECT_EQ(archiveSize, -1);
-        EXPECT_EQ(logBytes(), c.logLine.empty() ? "" : stamped(c.logLine));
+        std::string expected;
+        for (const std::string& line : c.logLines) {
+            expected += stamped(line);
+        }
+        EXPECT_EQ(logBytes(), expected);
         EXPECT_EQ(fs::exists(encrypted), c.leftBehind);
         EXPECT_EQ(readBytes(dated), archive) << "the dated archive stays for a look";
     }
+}
+
+TEST_F(EncryptionStage, AKeyThatGpgDoesNotKnowIsLoggedInGpgsOwnWords) {
+    testsupport::GnupgHome emptyKeyring; // gpg knows no key: "No public key", exit 2
+    linkRealGpg();
+    setEnvironment("GNUPGHOME", emptyKeyring.path());
+    setEnvironment("LC_ALL", "C"); // gpg's English words
+    EXPECT_EQ(encrypt(), 3);
+    const std::string log = logBytes();
+    const std::string first = stamped("Šifrovací aplikace skončila s chybou (kód 2).");
+    EXPECT_TRUE(log.starts_with(first)) << log;
+    EXPECT_NE(log.find("No public key", first.size()), std::string::npos) << log;
+    EXPECT_NE(readBytes(work("gpg-stderr.txt")).find("No public key"), std::string::npos)
+        << "gpg's messages are kept in the work folder";
 }
 
 } // namespace

@@ -86,8 +86,9 @@ TEST_F(FileList, AFileWhosePathTheCodePageCannotHoldIsRefusedWithAMessage) {
     form->ButtonAddFilesClick();
     EXPECT_EQ(form->ListItems(), (std::vector<Text>{cz("/data/Příliš žluťoučký.txt")}));
     ASSERT_EQ(modal.messages().size(), 1u);
-    EXPECT_EQ(modal.messages()[0], cz("Soubor nelze přidat do seznamu, jeho cesta obsahuje "
-                                      "znaky, které program neumí uložit:\n/data/?.txt"));
+    EXPECT_EQ(modal.messages()[0], cz("Soubor nelze přidat do seznamu, jeho cesta je příliš "
+                                      "dlouhá nebo obsahuje znaky, které program neumí "
+                                      "uložit:\n/data/?.txt"));
     EXPECT_EQ(ReadSetting("", "LastFolder", "?"), "/data");
 }
 
@@ -98,9 +99,9 @@ TEST_F(FileList, APathWithALineBreakIsRefusedWithAMessage) {
     form->ButtonAddFilesClick();
     EXPECT_EQ(form->ListItems(), (std::vector<Text>{"/data/ok.txt"}));
     ASSERT_EQ(modal.messages().size(), 1u);
-    EXPECT_EQ(modal.messages()[0], cz("Soubory nelze přidat do seznamu, jejich cesty obsahují "
-                                      "znaky, které program neumí uložit:\n/data/a?b.txt\n"
-                                      "/data/c?d.txt"));
+    EXPECT_EQ(modal.messages()[0], cz("Soubory nelze přidat do seznamu, jejich cesty jsou příliš "
+                                      "dlouhé nebo obsahují znaky, které program neumí "
+                                      "uložit:\n/data/a?b.txt\n/data/c?d.txt"));
     EXPECT_EQ(ReadSetting("", "LastFolder", "?"), "/data");
 }
 
@@ -226,7 +227,7 @@ TEST_F(FileList, FileSizeOfCountsBytesAndGivesZeroForWhatIsNoFile) {
     EXPECT_EQ(form->FileSizeOf(programFolder.path()), 0);
 }
 
-TEST_F(FileList, FileSizeOfAFileBeyondTheIntegerRangeIsNotZero) {
+TEST_F(FileList, FileSizeOfAFileBeyondTheIntegerRangeIsWhole) {
     const std::string big = programFolder.file("big.dat");
     testsupport::writeBytes(big, "");
     std::error_code error;
@@ -234,7 +235,7 @@ TEST_F(FileList, FileSizeOfAFileBeyondTheIntegerRangeIsNotZero) {
     if (error) {
         GTEST_SKIP() << "cannot make a sparse 4 GiB file here";
     }
-    EXPECT_EQ(form->FileSizeOf(big), 2147483647);
+    EXPECT_EQ(form->FileSizeOf(big), std::int64_t{4} << 30);
     setItems({big});
     Text badName;
     EXPECT_EQ(form->CheckDataFile(badName), 1) << "4 GiB cut to 32 bits would read as empty";
@@ -352,6 +353,66 @@ TEST_F(FileList, ADamagedHugeCountLoadsNoMoreItemsThanAnArchiveCanHold) {
     EXPECT_EQ(loaded->ListItems(), form->ListItems());
 }
 
+// Settings.ini reads a value back at most 2046 bytes whole: a longer path would come back cut,
+// naming another file. It is refused when it is added, like one the code page cannot hold.
+TEST_F(FileList, APathThatTheStoreWouldGiveBackCutIsRefused) {
+    const std::string fits = "/data/" + std::string(2040, 'a');    // 2046 bytes
+    const std::string tooLong = "/data/" + std::string(2041, 'b'); // 2047 bytes
+    modal.answerOpenFiles({q(fits), q(tooLong)});
+    form->ButtonAddFilesClick();
+    EXPECT_EQ(form->ListItems(), std::vector<Text>{fits});
+    EXPECT_EQ(modal.messages(), std::vector<Text>{cz("Soubor nelze přidat do seznamu, jeho cesta "
+                                                     "je příliš dlouhá nebo obsahuje znaky, které "
+                                                     "program neumí uložit:\n") +
+                                                  tooLong});
+}
+
+// A list longer than 65,535 files would be read back shorter than it was stored: adding beyond
+// is refused, and what was chosen up to the limit goes in.
+TEST_F(FileList, AddingBeyond65535FilesIsRefused) {
+    std::vector<std::string> listed;
+    for (int i = 0; i < 65533; ++i) {
+        listed.push_back("/d/" + std::to_string(i));
+    }
+    setItems(listed);
+    modal.answerOpenFiles({q("/d/0"), q("/e/1"), q("/e/2"), q("/e/3"), q("/e/4")});
+    form->ButtonAddFilesClick();
+    EXPECT_EQ(form->ListFiles->count(), 65535);
+    EXPECT_EQ(form->ListItems().back(), "/e/2");
+    EXPECT_EQ(modal.messages(), std::vector<Text>{cz("Seznam může obsahovat nejvýše 65535 "
+                                                     "souborů. Nepřidané soubory: 2.")});
+}
+
+// What cannot be acted on as it stands is named by its key; the list in Settings.ini stays.
+TEST_F(FileList, SettingsThatAReadWouldCutOrShortenAreNamedByTheirKey) {
+    const std::string limit(2047, 'x');
+    struct Case {
+        std::string general, files;
+        Text problem;
+    };
+    const Text fix = cz(" \n\nOpravte prosím soubor Settings.ini.");
+    const std::vector<Case> cases = {
+        {"PocetSouboru=1\r\n", "File0=/a\r\n", ""},
+        {"PocetSouboru=65535\r\n", "File0=/a\r\n", ""},
+        {"Heslo=" + limit + "\r\nPocetSouboru=1\r\n", "File0=/a\r\n",
+         cz("Hodnota klíče Heslo v souboru Settings.ini je delší, než program dokáže přečíst "
+            "(nejvýše 2046 znaků).") +
+             fix},
+        {"PocetSouboru=2\r\n", "File0=/a\r\nFile1=/" + limit + "\r\n",
+         cz("Hodnota klíče File1 v souboru Settings.ini je delší, než program dokáže přečíst "
+            "(nejvýše 2046 znaků).") +
+             fix},
+        {"PocetSouboru=65536\r\n", "File0=/a\r\n",
+         cz("Seznam v souboru Settings.ini má 65536 souborů (klíč PocetSouboru), program jich "
+            "dokáže načíst nejvýše 65535.") +
+             fix},
+    };
+    for (const Case& c : cases) {
+        writeSettings(c.general, c.files);
+        EXPECT_EQ(form->SettingsProblem(), c.problem) << c.general.substr(0, 30);
+    }
+}
+
 class SaveButton : public FileList {
 protected:
     const std::string good = dataFile("good.dat", "data");
@@ -426,6 +487,20 @@ TEST_F(SaveButton, AsksBeforeStoringAListWithABadFileNoBeingTheDefault) {
     EXPECT_EQ(modal.messages(), std::vector<Text>{saved});
     EXPECT_EQ(storedCount(), "2");
     EXPECT_EQ(ReadSetting("Files", "File1", ""), missing);
+}
+
+// The list shown may be a cut reading of the stored one: it is not stored over it.
+TEST_F(SaveButton, RefusesWhereTheListWasReadShorterThanItIs) {
+    writeCompleteSettings();
+    placeGpg();
+    const std::string stored =
+        readBytes(settingsPath) + "PocetSouboru=65536\r\n[Files]\r\n" + "File0=" + good + "\r\n";
+    testsupport::writeBytes(settingsPath, stored);
+    form->LoadFileList();
+    EXPECT_EQ(form->ListFiles->count(), 65535);
+    form->ButtonSaveClick();
+    EXPECT_EQ(modal.messages(), std::vector<Text>{form->SettingsProblem()});
+    EXPECT_EQ(readBytes(settingsPath), stored);
 }
 
 TEST_F(SaveButton, StoresAGoodListAndAnAllBadListWithoutAsking) {

@@ -78,7 +78,11 @@ std::string MainWindowFixture::logBytes() const {
 }
 
 std::string MainWindowFixture::stamped(const std::string& utf8Text) {
-    return "9.12.2024 8:5:3 " + plain(utf8Text);
+    return stampedText(platform::cz(utf8Text));
+}
+
+std::string MainWindowFixture::stampedText(const Text& text) {
+    return "9.12.2024 8:5:3 " + withCrLf(text + "\n");
 }
 
 std::string MainWindowFixture::plain(const std::string& utf8Text) {

@@ -53,6 +53,8 @@ protected:
     // file holds them: every line feed as CR LF.
     static std::string stamped(const std::string& utf8Text);
     static std::string plain(const std::string& utf8Text);
+    // The same for a text that is the system's already (Windows-1250).
+    static std::string stampedText(const Text& text);
     // `bytes` with every line feed as CR LF, as text mode writes them.
     static std::string withCrLf(const std::string& bytes);
     // The two separator lines and "Start " that open every run's record.

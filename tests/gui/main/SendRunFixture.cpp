@@ -37,6 +37,18 @@ std::vector<Text> SendRunFixture::captionsAtPumps(const std::function<void()>& a
     return seen;
 }
 
+std::string SendRunFixture::findWorkFolder() {
+    openWorkFolder();
+    const std::string folder = form->WorkFolder;
+    form->CloseWorkFolder();
+    return folder;
+}
+
+void SendRunFixture::openWorkFolder() {
+    Text problem;
+    ASSERT_TRUE(form->OpenWorkFolder(problem)) << problem;
+}
+
 void SendRunFixture::useRealGpg() {
     linkRealGpg();
     keyring_.emplace();

@@ -19,8 +19,12 @@ protected:
     Text caption() const;
     // Runs `action` and returns the caption at every pump of the event loop during it.
     std::vector<Text> captionsAtPumps(const std::function<void()>& action);
-    // A path in the temporary folder, where the archives go.
-    std::string temp(const std::string& name) const { return tempFolder + "/" + name; }
+    // A path in the run's work folder in the temporary folder, where the archives go. The folder
+    // is made when the fixture starts.
+    std::string work(const std::string& name) const { return workFolder_ + name; }
+    // Opens the form's work folder and takes its lock, as a run does first, for stages that are
+    // called on their own.
+    void openWorkFolder();
 
     // Real encryption: gpg.exe linked to the system's gpg, GNUPGHOME holding the demo public key.
     void useRealGpg();
@@ -31,6 +35,8 @@ protected:
     const testsupport::DemoKeyring& keyring() const { return *keyring_; }
 
 private:
+    std::string workFolder_ = findWorkFolder();
+    std::string findWorkFolder();
     std::optional<testsupport::DemoKeyring> keyring_;
 };
 

@@ -14,9 +14,11 @@
 #include "gui/main/SendRunFixture.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
+#include "support/CutPath.h"
 #include "support/DemoKeyring.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/RefusedSettingsWrite.h"
 
 using platform::application;
 using platform::cz;
@@ -71,6 +73,54 @@ TEST_F(SendRun, MissingSettingsStopBeforeAnythingIsStored) {
     EXPECT_TRUE(application().Terminated());
 }
 
+// A value that Settings.ini gives back cut, or a list read shorter than it is, stops the run
+// before anything is checked further or stored; a cut log path is not written at all.
+TEST_F(SendRun, SettingsThatAReadWouldCutStopTheRunBeforeAnythingIsStored) {
+    const std::string limit(2047, 'x');
+    const std::string connection = "FTPServer=127.0.0.1\r\nLogin=jan\r\nProxy=0\r\n";
+    const std::string logging = "UseLog=1\r\nCestaLog=" + logPath + "\r\n";
+    const auto cutLog = testsupport::pathCutByTheStore(programFolder.path(), 2060);
+    struct Case {
+        std::string general, files;
+        const char* key;
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {connection + "Heslo=" + limit + "\r\n" + logging, "", "Heslo", true},
+        {connection + "Heslo=aGVzbG8=\r\n" + logging + "PocetSouboru=1\r\n",
+         "File0=/" + limit + "\r\n", "File0", true},
+        {connection + "Heslo=aGVzbG8=\r\nUseLog=1\r\nCestaLog=" + cutLog.whole + "\r\n", "",
+         "CestaLog", false},
+    };
+    testsupport::writeBytes(cutLog.cut, "a file that the cut log path names");
+    placeGpg();
+    for (const Case& c : cases) {
+        for (const bool unattended : {false, true}) {
+            SCOPED_TRACE(std::string(c.key) + (unattended ? ", unattended" : ", interactive"));
+            writeSettings(c.general, c.files);
+            std::filesystem::remove(logPath);
+            application().ClearTerminateForTesting();
+            const std::string settingsBefore = readBytes(settingsPath);
+            const auto shownBefore = modal.messages().size();
+            form->AutoMode = unattended;
+            form->ButtonStartClick();
+            const Text message = cz("Hodnota klíče ") + c.key +
+                                 cz(" v souboru Settings.ini je delší, než program dokáže přečíst "
+                                    "(nejvýše 2046 znaků). \n\nOpravte prosím soubor "
+                                    "Settings.ini.");
+            EXPECT_EQ(logBytes(),
+                      c.logged ? runStart() + stamped("Kontrola nastavení") + stampedText(message)
+                               : "");
+            const auto messages = modal.messages();
+            EXPECT_EQ(std::vector<Text>(messages.begin() + shownBefore, messages.end()),
+                      unattended ? std::vector<Text>{} : std::vector<Text>{message});
+            EXPECT_EQ(readBytes(settingsPath), settingsBefore);
+            EXPECT_EQ(application().Terminated(), unattended);
+            EXPECT_EQ(readBytes(cutLog.cut), "a file that the cut log path names");
+        }
+    }
+}
+
 TEST_F(SendRun, MissingGpgStopsTheRun) {
     writeCompleteSettings();
     list({dataFile("a.dat", "a")});
@@ -114,7 +164,7 @@ TEST_F(SendRun, SomeBadFilesAreNamedAndTheRunGoesOnWithTheList) {
     const std::string empty = dataFile("empty.dat", "");
     list({good, empty});
     form->ButtonStartClick();
-    const auto archiveSize = std::filesystem::file_size(temp("20241209.zip"));
+    const auto archiveSize = std::filesystem::file_size(work("20241209.zip"));
     EXPECT_EQ(logBytes(), upToListCheck() + stamped("Soubor " + empty + " má nulovou velikost.") +
                               stamped("Zipování souborů...") + stamped("Zazipováno celkem 2") +
                               stamped("Zazipováno celkem 2; celková velikost " +
@@ -199,8 +249,8 @@ TEST_F(SendRun, TheClickedButtonRunsAndOtherButtonsStayUsableWhileItPumps) {
 }
 
 TEST_F(SendRun, PackingAndEncryptionFailuresStopTheRunWithTheirMessages) {
-    const std::string work = temp("_ftp_file.zip");
-    const std::string dated = temp("20241209.zip");
+    const std::string archive = work("_ftp_file.zip");
+    const std::string dated = work("20241209.zip");
     const std::string encrypted = dated + ".gpg";
     const auto inTheWay = [](const std::string& path) {
         return "Soubor se stejným názvem již existuje (" + path +
@@ -210,13 +260,13 @@ TEST_F(SendRun, PackingAndEncryptionFailuresStopTheRunWithTheirMessages) {
     const struct {
         const char* name;
         std::function<void()> arrange;
-        bool readOnlyTemp;
+        bool readOnlyWorkFolder;
         std::string message;
     } cases[] = {
-        {"an old archive that cannot be deleted", [&] { testsupport::writeBytes(work, "old"); },
-         true, inTheWay(work)},
+        {"an old archive that cannot be deleted", [&] { testsupport::writeBytes(archive, "old"); },
+         true, inTheWay(archive)},
         {"an archive that cannot be made", [] {}, true,
-         "Zipování se nezdařilo. Výsledný soubor " + work +
+         "Zipování se nezdařilo. Výsledný soubor " + archive +
              " neexistuje nebo má nulovou velikost."},
         {"a dated archive in the way", [&] { std::filesystem::create_directory(dated); }, false,
          inTheWay(dated)},
@@ -234,8 +284,9 @@ TEST_F(SendRun, PackingAndEncryptionFailuresStopTheRunWithTheirMessages) {
     for (const auto& c : cases) {
         for (bool unattended : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (unattended ? ", unattended" : ", interactive"));
-            std::filesystem::remove_all(tempFolder);
-            std::filesystem::create_directory(tempFolder);
+            for (const std::string& left : {archive, dated, encrypted}) {
+                std::filesystem::remove_all(left);
+            }
             placeGpg();
             writeCompleteSettings();
             application().ClearTerminateForTesting();
@@ -246,8 +297,8 @@ TEST_F(SendRun, PackingAndEncryptionFailuresStopTheRunWithTheirMessages) {
             form->AutoMode = unattended;
             {
                 std::optional<testsupport::ReadOnlyFolder> readOnly;
-                if (c.readOnlyTemp) {
-                    readOnly.emplace(tempFolder);
+                if (c.readOnlyWorkFolder) {
+                    readOnly.emplace(work(""));
                     if (!readOnly->effective()) {
                         continue; // the folder cannot be made read-only here
                     }
@@ -282,7 +333,10 @@ protected:
 
     testsupport::TempFolder logFolder;
     std::unique_ptr<testsupport::ReadOnlyFolder> readOnly;
-    const Text refused = "Unable to write to " + programFolder.file("Settings.ini");
+    Text refused() const {
+        return testsupport::refusedSettingsWrite(programFolder.file("Settings.ini"),
+                                                 readOnly->refusal());
+    }
     std::string logBefore() const {
         return runStart() + stamped("Kontrola nastavení") + stamped("Kontrola GNU PG") +
                stamped("Kontrola seznamu souborů");
@@ -292,7 +346,7 @@ protected:
 TEST_F(RefusedSettingsWrite, InteractiveTheErrorIsShownAndTheWindowRestored) {
     form->show();
     QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-    EXPECT_EQ(modal.messages(), std::vector<Text>{refused});
+    EXPECT_EQ(modal.messages(), std::vector<Text>{refused()});
     EXPECT_EQ(readBytes(logFolder.file("Log.log")), logBefore()) << "no run message for it";
     EXPECT_EQ(caption(), cz(kCaption));
     EXPECT_TRUE(form->ButtonStart->isEnabled());
@@ -304,7 +358,7 @@ TEST_F(RefusedSettingsWrite, UnattendedTheErrorIsLoggedAndTheProgramEnds) {
     unattended->ListFiles->addItem(form->ListFiles->item(0)->text());
     unattended->RunAutoMode();
     EXPECT_TRUE(modal.messages().empty());
-    EXPECT_EQ(readBytes(logFolder.file("Log.log")), logBefore() + stamped(refused));
+    EXPECT_EQ(readBytes(logFolder.file("Log.log")), logBefore() + stampedText(refused()));
     EXPECT_TRUE(application().Terminated());
     EXPECT_TRUE(unattended->ButtonStart->isEnabled());
 }

@@ -1,6 +1,9 @@
 #include "platform/Files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <vector>
@@ -158,7 +161,8 @@ TEST_F(Files, AFailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
         ASSERT_TRUE(copyFile(file("source"), file("target")));
         for (const FileOperation operation :
              {FileOperation::Copy, FileOperation::Open, FileOperation::Read, FileOperation::Write,
-              FileOperation::Sync, FileOperation::Rename}) {
+              FileOperation::Seek, FileOperation::Truncate, FileOperation::Sync,
+              FileOperation::Rename}) {
             ASSERT_GT(counting.calls(operation), 0) << fileOperationName(operation);
             for (int call = 1; call <= counting.calls(operation); ++call) {
                 steps.emplace_back(operation, call);
@@ -186,6 +190,95 @@ TEST_F(Files, AFailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
     EXPECT_FALSE(copyFile(file("source"), file("target")));
     EXPECT_EQ(readBytes(file("target")), "old contents");
     EXPECT_EQ(entries(), 2u);
+}
+
+// A sparse file's holes stay holes: a copy of a mostly empty disk image takes no more room than
+// its data, and reads back the same.
+TEST_F(Files, ACopyOfASparseFileIsSparseAndTheSame) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint64_t, std::string>> data; // offset and bytes
+        std::uint64_t size;
+    };
+    const std::uint64_t mib = 1 << 20;
+    const std::vector<Case> cases = {
+        {"data in the middle", {{8 * mib, "middle"}}, 64 * mib},
+        {"data at both ends", {{0, "start"}, {64 * mib - 3, "end"}}, 64 * mib},
+        {"nothing but a hole", {}, 64 * mib},
+        {"no hole at all", {{0, std::string(100000, 'x')}}, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(file("image"), std::ios::binary | std::ios::trunc);
+            for (const auto& [offset, bytes] : c.data) {
+                out.seekp(static_cast<std::streamoff>(offset));
+                out << bytes;
+            }
+        }
+        fs::resize_file(file("image"), c.size);
+        ASSERT_TRUE(copyFile(file("image"), file("copy")));
+        EXPECT_EQ(fs::file_size(file("copy")), c.size);
+        EXPECT_TRUE(readBytes(file("copy")) == readBytes(file("image")));
+        struct stat image {
+        }, copy{};
+        ::stat(file("image").c_str(), &image);
+        ::stat(file("copy").c_str(), &copy);
+        EXPECT_LE(copy.st_blocks, image.st_blocks + 16) << "holes filled with zeros";
+    }
+}
+
+// A move within one file system is a rename: the same file (no copy), replacing what was at the
+// target; across file systems it is refused with EXDEV, and nothing moves.
+TEST_F(Files, AMoveIsARenameWithinOneFileSystemOnly) {
+    writeBytes(file("a"), "new");
+    writeBytes(file("b"), "old");
+    const auto identity = fileIdentity(file("a"));
+    ASSERT_TRUE(moveFileReplacing(file("a"), file("b")));
+    EXPECT_FALSE(fs::exists(file("a")));
+    EXPECT_EQ(readBytes(file("b")), "new");
+    EXPECT_EQ(fileIdentity(file("b")), identity) << "renamed, not copied";
+
+    fs::create_directory(file("folder"));
+    EXPECT_FALSE(moveFileReplacing(file("b"), file("folder")));
+    EXPECT_EQ(errno, EISDIR);
+
+    const testsupport::TempFolder shm("/dev/shm");
+    if (fileIdentity(shm.path())->device == fileIdentity(folder.path())->device) {
+        GTEST_SKIP() << "no second file system here";
+    }
+    EXPECT_FALSE(moveFileReplacing(file("b"), shm.file("b")));
+    EXPECT_EQ(errno, EXDEV);
+    EXPECT_EQ(readBytes(file("b")), "new");
+    EXPECT_FALSE(fs::exists(shm.file("b")));
+}
+
+// Many copies into one folder flush it once, afterwards: a copy that leaves it to the caller
+// flushes only the file.
+TEST_F(Files, ACopyFlushesItsFolderUnlessTheCallerWillDoItOnce) {
+    writeBytes(file("source"), "data");
+    for (const FolderFlush flush : {FolderFlush::Now, FolderFlush::Later}) {
+        FileFaults counting;
+        ASSERT_TRUE(copyFile(file("source"), file("copy"), flush));
+        EXPECT_EQ(counting.calls(FileOperation::Sync), flush == FolderFlush::Now ? 2 : 1);
+    }
+    FileFaults counting;
+    EXPECT_TRUE(syncFolder(folder.path()));
+    EXPECT_EQ(counting.calls(FileOperation::Sync), 1);
+    EXPECT_FALSE(syncFolder(file("missing")));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(Files, AFolderListsItsEntriesThatTheCodePageCanName) {
+    writeBytes(file("a.txt"), "a");
+    fs::create_directory(file("sub"));
+    writeBytes(folder.path() + "/Účty.csv", "u");
+    writeBytes(folder.path() + "/\xE4\xB8\xAD.txt", "cannot be named");
+    auto names = folderEntries(folder.path());
+    ASSERT_TRUE(names.has_value());
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (std::vector<Text>{"a.txt", "sub", cz("Účty.csv")}));
+    EXPECT_FALSE(folderEntries(file("missing")).has_value());
 }
 
 TEST_F(Files, CopyTakesRegularFilesOnlyAndNeverWaits) {

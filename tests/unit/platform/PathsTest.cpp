@@ -69,17 +69,35 @@ TEST(Paths, ProgramFolderSeamIsForTestsOnly) {
     EXPECT_EQ(programFolder(), real);
 }
 
-TEST(Paths, TempFolderEndsWithASeparator) {
+TEST(Paths, TempFolderEndsWithASeparatorAndIsNeverReplaced) {
     const char* saved = std::getenv("TMPDIR");
     const std::string restore = saved ? saved : "";
-    ::setenv("TMPDIR", "/var/tmp", 1);
-    EXPECT_EQ(tempFolder(), "/var/tmp/");
-    ::setenv("TMPDIR", "/var/tmp/", 1);
-    EXPECT_EQ(tempFolder(), "/var/tmp/");
-    ::unsetenv("TMPDIR");
-    EXPECT_EQ(tempFolder(), "/tmp/");
+    const struct {
+        const char* tmpdir; // nullptr: unset
+        const char* path;
+        bool expressible;
+    } cases[] = {
+        {"/var/tmp", "/var/tmp/", true},
+        {"/var/tmp/", "/var/tmp/", true},
+        {"", "/tmp/", true},
+        {nullptr, "/tmp/", true},
+        // Never replaced by /tmp: the folder is named, as well as Windows-1250 can show it.
+        {"/var/\xE4\xB8\xAD/", "/var/?/", false},
+    };
+    for (const auto& c : cases) {
+        if (c.tmpdir != nullptr) {
+            ::setenv("TMPDIR", c.tmpdir, 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        const TemporaryFolder folder = tempFolder();
+        EXPECT_EQ(folder.path, c.path) << (c.tmpdir ? c.tmpdir : "unset");
+        EXPECT_EQ(folder.expressible, c.expressible) << folder.path;
+    }
     if (saved) {
         ::setenv("TMPDIR", restore.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
     }
 }
 

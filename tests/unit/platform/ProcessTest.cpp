@@ -115,3 +115,20 @@ TEST(Process, AtTheLimitTheChildAndItsGroupAreEnded) {
         }
     }
 }
+
+// A pipe that nobody reads while the parent waits could fill and stop the child: its standard
+// error goes to a file instead, a great deal of it if need be.
+TEST(Process, StandardErrorCanGoToAFile) {
+    testsupport::TempFolder folder;
+    const std::string path = folder.file("stderr.txt");
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    const auto run = runChild("/bin/sh",
+                              {"-c", "head -c 1000000 /dev/zero | tr '\\0' x >&2; echo done >&2; "
+                                     "echo out"},
+                              std::nullopt, file);
+    ::close(file);
+    EXPECT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(readBytes(path), std::string(1000000, 'x') + "done\n");
+}

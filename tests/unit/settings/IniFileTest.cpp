@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/RefusedSettingsWrite.h"
 #include "support/TempFolder.h"
 
 using platform::EIniFileException;
@@ -84,6 +86,32 @@ TEST_F(Profile, ReadsAtMost2047Characters) {
     EXPECT_EQ(ini.readString("General", "Long", ""), std::string(2047, 'x'));
 }
 
+// A value that a read would give cut is found, so that nobody acts on the cut value: its length
+// counts as a read sees it (trimmed, without its quotes), and only the first line of a key counts.
+TEST_F(Profile, AValueAtTheReadLimitIsFoundByItsKey) {
+    const std::string limit(2047, 'x');
+    const std::string below(2046, 'x');
+    struct Case {
+        std::string file;
+        std::optional<Text> general, files;
+    };
+    const std::vector<Case> cases = {
+        {"[General]\r\nA=" + below + "\r\n[Files]\r\nFile0=" + below + "\r\n", {}, {}},
+        {"[General]\r\nA=1\r\nHeslo=" + limit + "\r\nB=" + limit + "\r\n", "Heslo", {}},
+        {"[General]\r\nA=  " + below + "  \r\n", {}, {}},
+        {"[General]\r\nA=\"" + below + "\"\r\n", {}, {}},
+        {"[General]\r\nA=1\r\na=" + limit + "\r\n", {}, {}},
+        {"[Files]\r\nFile0=/a\r\nFile1=" + limit + "5\r\n", {}, "File1"},
+        {"[General]\r\n[general]\r\nA=" + limit + "\r\n", {}, {}},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path, c.file);
+        const auto document = ini.read();
+        EXPECT_EQ(document.firstKeyAtReadLimit("General"), c.general) << c.file.substr(0, 40);
+        EXPECT_EQ(document.firstKeyAtReadLimit("Files"), c.files) << c.file.substr(0, 40);
+    }
+}
+
 TEST_F(Profile, IntegersReadInTheirFormsAndWriteInDecimal) {
     writeBytes(path, "[General]\r\nHex=0x1F\r\nText=abc\r\nEmpty=\r\nNeg=-12\r\n");
     EXPECT_EQ(ini.readInteger("General", "Hex", 0), 31);
@@ -153,7 +181,7 @@ TEST_F(Profile, RefusedWriteRaisesTheMessageAndKeepsTheFile) {
             change(ini);
             ADD_FAILURE() << "no exception";
         } catch (const EIniFileException& e) {
-            EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
+            EXPECT_EQ(e.message(), testsupport::refusedSettingsWrite(path, readOnly.refusal()));
         }
     }
     EXPECT_EQ(readBytes(path), "[General]\r\nA=1\r\n");

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/RefusedSettingsWrite.h"
 #include "support/TempFolder.h"
 
 using platform::cz;
@@ -124,7 +125,7 @@ TEST_F(SettingsStore, RefusedWriteNamesTheFullPathAndKeepsEarlierValues) {
         WriteSetting("", "Login", "jan");
         FAIL() << "no exception";
     } catch (const platform::EIniFileException& e) {
-        EXPECT_EQ(e.message(), "Unable to write to " + settingsPath);
+        EXPECT_EQ(e.message(), testsupport::refusedSettingsWrite(settingsPath, readOnly.refusal()));
     }
     EXPECT_THROW(WriteSettingInt("UseLog", 1), platform::EIniFileException);
     EXPECT_THROW(EraseSettingsSection("General"), platform::EIniFileException);
