@@ -1,5 +1,8 @@
 // The main window as designed, its first activation and the unattended mode.
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QAbstractItemModel>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -34,10 +37,28 @@ public:
     }
 };
 
+// The column of buttons right of the list, as designed.
+constexpr int kButtonLeft = 409;
+constexpr int kButtonWidth = 96;
+constexpr int kButtonHeight = 41;
+
 QPushButton* makeButton(QWidget* form, const char* caption, int top) {
     auto* button = new QPushButton(platform::toQString(cz(caption)), form);
-    button->setGeometry(409, top, 96, 41);
+    button->setGeometry(kButtonLeft, top, kButtonWidth, kButtonHeight);
     return button;
+}
+
+// The fallback for "MS Sans Serif" is wider than the designed font: where a caption would be
+// cut, the whole column widens to the widest caption, to the left, so that it keeps its margin
+// to the window's edge and stays one column.
+void widenToCaptions(std::initializer_list<QPushButton*> column) {
+    int width = kButtonWidth;
+    for (const QPushButton* button : column) {
+        width = std::max(width, button->sizeHint().width());
+    }
+    for (QPushButton* button : column) {
+        button->setGeometry(kButtonLeft + kButtonWidth - width, button->y(), width, kButtonHeight);
+    }
 }
 
 } // namespace
@@ -66,6 +87,8 @@ TForm1::TForm1(QWidget* Owner, std::vector<Text> arguments)
     ButtonRemoveFiles = makeButton(this, "Smazat soubor(y)", 58);
     ButtonKonfigurace = makeButton(this, "Konfigurace", 108);
     ButtonSave = makeButton(this, "Uložit nastavení", 158);
+    widenToCaptions(
+        {ButtonStart, ButtonAddFiles, ButtonRemoveFiles, ButtonKonfigurace, ButtonSave});
 
     setTabOrder(ButtonStart, ListFiles);
     setTabOrder(ListFiles, ButtonAddFiles);

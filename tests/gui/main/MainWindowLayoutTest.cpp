@@ -1,7 +1,9 @@
-// The main window as designed: caption, frame, size, components, captions and tab order; and
-// the add button through Qt's real open dialog.
+// The main window as designed: caption, frame, size, components, captions whole and tab order;
+// and the add button through Qt's real open dialog.
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -13,6 +15,7 @@
 
 #include "Unitpom.h"
 #include "gui/main/MainWindowFixture.h"
+#include "gui/support/CaptionFit.h"
 #include "gui/support/ModalDriver.h"
 #include "platform/Modal.h"
 
@@ -53,7 +56,18 @@ TEST_F(MainWindowLayout, ComponentsWithTheirCaptionsPlacesAndTabOrder) {
     };
     std::vector<QWidget*> designed;
     for (const auto& c : components) {
-        EXPECT_EQ(c.widget->geometry(), c.geometry) << c.caption;
+        const QRect place = c.widget->geometry();
+        if (c.caption) {
+            // The column of buttons keeps its rows and its right edge; it is one width, wider
+            // than designed where a caption needs it.
+            EXPECT_EQ(place.y(), c.geometry.y()) << c.caption;
+            EXPECT_EQ(place.height(), c.geometry.height()) << c.caption;
+            EXPECT_EQ(place.right(), c.geometry.right()) << c.caption;
+            EXPECT_GE(place.width(), c.geometry.width()) << c.caption;
+            EXPECT_EQ(place.width(), form->ButtonStart->width()) << c.caption;
+        } else {
+            EXPECT_EQ(place, c.geometry);
+        }
         if (c.caption) {
             EXPECT_EQ(static_cast<QPushButton*>(c.widget)->text(), QString::fromUtf8(c.caption));
         }
@@ -70,6 +84,11 @@ TEST_F(MainWindowLayout, ComponentsWithTheirCaptionsPlacesAndTabOrder) {
         widget = widget->nextInFocusChain();
     } while (widget != form->ButtonStart && tabOrder.size() <= designed.size());
     EXPECT_EQ(tabOrder, designed);
+}
+
+TEST_F(MainWindowLayout, EveryCaptionIsWholeAndNothingOverlaps) {
+    form->show();
+    EXPECT_EQ(guitest::captionFitProblems(*form), std::vector<std::string>{});
 }
 
 TEST_F(MainWindowLayout, ListSelectsSeveralItemsOfThirteenPixels) {
