@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -163,6 +164,17 @@ ReleaseReporting<Button>* makeReporting(const char* caption, QWidget* parent,
     return widenedToCaption(placed(new ReleaseReporting<Button>(q(caption), parent), geometry));
 }
 
+// Tab enters a radio group at its checked button, as on every desktop, and the arrow keys move
+// within the group. Left to itself, Qt enters at the button that last had the focus, and the
+// key-release handler of that button would then act for a choice that is not the checked one.
+void tabStopAtChecked(const QButtonGroup& group) {
+    for (QAbstractButton* button : group.buttons()) {
+        const int policy = button->focusPolicy();
+        button->setFocusPolicy(static_cast<Qt::FocusPolicy>(
+            button->isChecked() ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+    }
+}
+
 // The field's text as the system's text. Only called once unstorableField has found every
 // saved field storable, so the strict conversion succeeds.
 Text textOf(const QLineEdit* field) {
@@ -265,19 +277,52 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner)
     EditFTPServer->setToolTip(q("server nebo server:port"));
     EnableProxyControls(false);
 
+    // Each radio group its own: without them Qt counts the buttons in GroupBox1 among the
+    // form's own, and Tab passes them by.
+    for (const auto& group :
+         {std::initializer_list<QAbstractButton*>{RadioButtonAll, RadioButtonLastOnly},
+          std::initializer_list<QAbstractButton*>{RadioLeave, RadioDelete, RadioMoveTo}}) {
+        auto* buttons = new QButtonGroup(this);
+        for (QAbstractButton* button : group) {
+            buttons->addButton(button);
+        }
+        tabStopAtChecked(*buttons);
+        connect(buttons, &QButtonGroup::buttonToggled, this,
+                [buttons] { tabStopAtChecked(*buttons); });
+    }
+
+    // Top to bottom, left to right: the server's row, the connection settings left of the bar,
+    // the log and the files right of it, then the buttons.
     QWidget* const tabOrder[] = {
-        EditFTPServer,        EditLogin,         EditHeslo,
-        CheckBoxProxy,        EditProxyAdresa,   EditProxyPort,
-        EditProxyLogin,       EditProxyHeslo,    ComboBoxKodovaniFTP,
-        CheckBoxDocasnyNazev, EditCestaLog,      CheckBoxLog,
-        ButtonSave,           LMDButton1,        LMDButtonDefFTPServer,
-        ButtonBrowseLog,      RadioButtonAll,    RadioButtonLastOnly,
-        RadioLeave,           RadioDelete,       RadioMoveTo,
-        ButtonBrowse,         EditCestaAdresare,
+        EditFTPServer,
+        LMDButtonDefFTPServer,
+        EditLogin,
+        EditHeslo,
+        CheckBoxProxy,
+        EditProxyAdresa,
+        EditProxyPort,
+        EditProxyLogin,
+        EditProxyHeslo,
+        ComboBoxKodovaniFTP,
+        CheckBoxDocasnyNazev,
+        CheckBoxLog,
+        RadioButtonAll,
+        RadioButtonLastOnly,
+        EditCestaLog,
+        ButtonBrowseLog,
+        RadioLeave,
+        RadioDelete,
+        RadioMoveTo,
+        ButtonBrowse,
+        EditCestaAdresare,
+        LMDButton1,
+        ButtonSave,
     };
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
+    // The dialog opens at the start of that order, not at the default button.
+    EditFTPServer->setFocus();
 
     using platform::handler;
     connect(ButtonSave, &QPushButton::clicked, this, handler([this] { ButtonSaveClick(); }));

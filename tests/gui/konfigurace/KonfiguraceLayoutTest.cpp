@@ -218,15 +218,31 @@ TEST_F(KonfiguraceLayout, TabOrder) {
     for (QWidget* widget : d.findChildren<QWidget*>()) {
         widget->setEnabled(true);
     }
+    // Top to bottom, left to right: the server's row, left of the bar, right of it, the buttons.
     const std::vector<QWidget*> designed = {
-        d.EditFTPServer,        d.EditLogin,         d.EditHeslo,
-        d.CheckBoxProxy,        d.EditProxyAdresa,   d.EditProxyPort,
-        d.EditProxyLogin,       d.EditProxyHeslo,    d.ComboBoxKodovaniFTP,
-        d.CheckBoxDocasnyNazev, d.EditCestaLog,      d.CheckBoxLog,
-        d.ButtonSave,           d.LMDButton1,        d.LMDButtonDefFTPServer,
-        d.ButtonBrowseLog,      d.RadioButtonAll,    d.RadioButtonLastOnly,
-        d.RadioLeave,           d.RadioDelete,       d.RadioMoveTo,
-        d.ButtonBrowse,         d.EditCestaAdresare,
+        d.EditFTPServer,
+        d.LMDButtonDefFTPServer,
+        d.EditLogin,
+        d.EditHeslo,
+        d.CheckBoxProxy,
+        d.EditProxyAdresa,
+        d.EditProxyPort,
+        d.EditProxyLogin,
+        d.EditProxyHeslo,
+        d.ComboBoxKodovaniFTP,
+        d.CheckBoxDocasnyNazev,
+        d.CheckBoxLog,
+        d.RadioButtonAll,
+        d.RadioButtonLastOnly,
+        d.EditCestaLog,
+        d.ButtonBrowseLog,
+        d.RadioLeave,
+        d.RadioDelete,
+        d.RadioMoveTo,
+        d.ButtonBrowse,
+        d.EditCestaAdresare,
+        d.LMDButton1,
+        d.ButtonSave,
     };
     std::vector<QWidget*> chain;
     QWidget* widget = d.EditFTPServer;
@@ -237,8 +253,11 @@ TEST_F(KonfiguraceLayout, TabOrder) {
         widget = widget->nextInFocusChain();
     } while (widget != d.EditFTPServer && chain.size() <= designed.size());
     EXPECT_EQ(chain, designed);
+    // Tab stops at each control; in a radio group only at the checked button, the arrow keys
+    // reach the others.
     for (QWidget* control : designed) {
-        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus);
+        const auto* radio = qobject_cast<QRadioButton*>(control);
+        EXPECT_EQ(bool(control->focusPolicy() & Qt::TabFocus), !radio || radio->isChecked());
     }
 }
 

@@ -1,10 +1,11 @@
-// The main window as designed: caption, frame, size, components, captions whole and tab order;
-// and the add button through Qt's real open dialog.
+// The main window as designed: caption, frame, size, components, captions whole and tab order,
+// also from the keyboard; and the add button through Qt's real open dialog.
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -16,7 +17,9 @@
 #include "Unitpom.h"
 #include "gui/main/MainWindowFixture.h"
 #include "gui/support/CaptionFit.h"
+#include "gui/support/DescribeWidget.h"
 #include "gui/support/ModalDriver.h"
+#include "gui/support/TabCycle.h"
 #include "platform/Modal.h"
 
 namespace {
@@ -89,6 +92,20 @@ TEST_F(MainWindowLayout, ComponentsWithTheirCaptionsPlacesAndTabOrder) {
 TEST_F(MainWindowLayout, EveryCaptionIsWholeAndNothingOverlaps) {
     form->show();
     EXPECT_EQ(guitest::captionFitProblems(*form), std::vector<std::string>{});
+}
+
+TEST_F(MainWindowLayout, TabVisitsTheControlsInTheirDesignedOrder) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->ButtonStart->setFocus(Qt::TabFocusReason);
+    const std::vector<QWidget*> designed = {form->ButtonStart,       form->ListFiles,
+                                            form->ButtonAddFiles,    form->ButtonRemoveFiles,
+                                            form->ButtonKonfigurace, form->ButtonSave};
+    using guitest::describeWidgets;
+    EXPECT_EQ(describeWidgets(guitest::tabCycle()), describeWidgets(designed));
+    std::vector<QWidget*> backwards = designed;
+    std::reverse(backwards.begin() + 1, backwards.end());
+    EXPECT_EQ(describeWidgets(guitest::tabCycle(true)), describeWidgets(backwards));
 }
 
 TEST_F(MainWindowLayout, ListSelectsSeveralItemsOfThirteenPixels) {
