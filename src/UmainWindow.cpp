@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "Umain.h"
@@ -187,7 +188,13 @@ std::vector<Text> TForm1::ListItems() const {
 }
 
 void TForm1::addListItem(const Text& path) {
-    ListFiles->addItem(platform::toQString(path));
+    // A long path does not fit the list, which cuts it off before the file's name: the tooltip
+    // shows it whole, as plain text even where it looks like markup.
+    auto* item = new QListWidgetItem(platform::toQString(path));
+    const QString text = item->text();
+    item->setToolTip(
+        Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text);
+    ListFiles->addItem(item);
 }
 
 Text TForm1::caption() const {

@@ -1,5 +1,6 @@
-// The main window as designed: caption, frame, size, components, captions whole and tab order,
-// also from the keyboard; and the add button through Qt's real open dialog.
+// The main window as designed: caption, frame, size, components, captions whole, tab order
+// from the keyboard, the whole path of each listed file as its tooltip; and the add button
+// through Qt's real open dialog.
 
 #include <algorithm>
 #include <string>
@@ -9,10 +10,13 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "Unitpom.h"
 #include "gui/main/MainWindowFixture.h"
@@ -21,6 +25,7 @@
 #include "gui/support/ModalDriver.h"
 #include "gui/support/TabCycle.h"
 #include "platform/Modal.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -106,6 +111,40 @@ TEST_F(MainWindowLayout, TabVisitsTheControlsInTheirDesignedOrder) {
     std::vector<QWidget*> backwards = designed;
     std::reverse(backwards.begin() + 1, backwards.end());
     EXPECT_EQ(describeWidgets(guitest::tabCycle(true)), describeWidgets(backwards));
+}
+
+// A long path does not fit the list; resting the mouse on the item shows the whole path, for items
+// loaded from Settings.ini and for items added alike, as plain text even where the path looks like
+// markup.
+TEST_F(MainWindowLayout, EachListedFileShowsItsWholePathAsItsTooltip) {
+    const std::string longPath =
+        "/home/uzivatel/data/exporty/2024/prosinec/velmi dlouhý název souboru s daty.csv";
+    const std::string markup = "/data/<b>tučně</b> & <i>šikmo</i>.txt";
+    const std::string added = "/data/přidaný soubor.txt";
+    writeSettings("PocetSouboru=2\r\n",
+                  "File0=" + platform::cz(longPath) + "\r\nFile1=" + platform::cz(markup) + "\r\n");
+    form->show();
+    form->LoadFileList();
+    modal.answerOpenFiles({QString::fromStdString(added)});
+    form->ButtonAddFilesClick();
+    ASSERT_EQ(form->ListFiles->count(), 3);
+    const std::string paths[] = {longPath, markup, added};
+    QWidget* viewport = form->ListFiles->viewport();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(paths[row]);
+        const QPoint inItem = form->ListFiles->visualItemRect(form->ListFiles->item(row)).center();
+        QHelpEvent hover(QEvent::ToolTip, inItem, viewport->mapToGlobal(inItem));
+        QApplication::sendEvent(viewport, &hover);
+        ASSERT_TRUE(QToolTip::isVisible());
+        QTextDocument shown;
+        if (Qt::mightBeRichText(QToolTip::text())) {
+            shown.setHtml(QToolTip::text());
+        } else {
+            shown.setPlainText(QToolTip::text());
+        }
+        EXPECT_EQ(shown.toPlainText().toStdString(), paths[row]);
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(MainWindowLayout, ListSelectsSeveralItemsOfThirteenPixels) {
