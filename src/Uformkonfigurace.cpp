@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -17,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "Umain.h"
 #include "Unitpom.h"
@@ -101,22 +104,75 @@ QLineEdit* makePasswordEdit(QWidget* parent, const QRect& geometry) {
     return edit;
 }
 
-QPushButton* makeButton(const char* caption, QWidget* parent, const QRect& geometry) {
-    return placed(new QPushButton(q(caption), parent), geometry);
+// The width that shows a check box's or radio button's caption whole, with its indicator.
+int captionWidth(const QAbstractButton* button) {
+    return button->sizeHint().width();
 }
 
-// The fallback for "MS Sans Serif" is wider than the designed font: a check box or radio button
-// grows to the right where its caption would otherwise be cut.
+// The width that shows a push button's caption whole: the caption with the frame and margins
+// that the style draws around it. Not the size hint, which in Fusion is at least 80 pixels for
+// any button with a caption, more than the designed "Procházet" beside the log path has room
+// for; a style applies such a minimum only to an option that carries a caption.
+int captionWidth(const QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    if (button->autoDefault()) {
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    }
+    const QSize caption = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    return button->style()
+        ->sizeFromContents(QStyle::CT_PushButton, &option, caption, button)
+        .width();
+}
+
+// The fallback for "MS Sans Serif" is wider than the designed font: a button grows where its
+// caption would otherwise be cut, to the right, or to the left where its right edge lines up
+// with the controls below it.
+enum class Grow { Right, Left };
+
 template <typename Button>
-Button* widenedToCaption(Button* button) {
-    button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
+Button* widenedToCaption(Button* button, Grow direction = Grow::Right) {
+    const QRect designed = button->geometry();
+    QRect grown = designed;
+    grown.setWidth(std::max(designed.width(), captionWidth(button)));
+    if (direction == Grow::Left) {
+        grown.moveRight(designed.right());
+    }
+    button->setGeometry(grown);
     return button;
+}
+
+QPushButton* makeButton(const char* caption, QWidget* parent, const QRect& geometry,
+                        Grow direction = Grow::Right) {
+    return widenedToCaption(placed(new QPushButton(q(caption), parent), geometry), direction);
+}
+
+// A control beside another on its row starts a layout spacing after it and keeps its own right
+// edge: "Jen výsledek" makes room for the widened "Zachovávat celou historii".
+template <typename Widget>
+Widget* clearOf(Widget* widget, const QWidget* before) {
+    const int gap = std::max(0, widget->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+    QRect place = widget->geometry();
+    place.setLeft(std::max(place.left(), before->geometry().right() + 1 + gap));
+    widget->setGeometry(place);
+    return widget;
 }
 
 template <typename Button>
 ReleaseReporting<Button>* makeReporting(const char* caption, QWidget* parent,
                                         const QRect& geometry) {
     return widenedToCaption(placed(new ReleaseReporting<Button>(q(caption), parent), geometry));
+}
+
+// Tab enters a radio group at its checked button, as on every desktop, and the arrow keys move
+// within the group. Left to itself, Qt enters at the button that last had the focus, and the
+// key-release handler of that button would then act for a choice that is not the checked one.
+void tabStopAtChecked(const QButtonGroup& group) {
+    for (QAbstractButton* button : group.buttons()) {
+        const int policy = button->focusPolicy();
+        button->setFocusPolicy(static_cast<Qt::FocusPolicy>(
+            button->isChecked() ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+    }
 }
 
 // The field's text as the system's text. Only called once unstorableField has found every
@@ -182,7 +238,8 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner)
     RadioButtonAll = widenedToCaption(
         placed(new QRadioButton(q("Zachovávat celou historii"), this), {232, 72, 137, 17}));
     RadioButtonAll->setChecked(true);
-    RadioButtonLastOnly = placed(new QRadioButton(q("Jen výsledek"), this), {393, 72, 145, 17});
+    RadioButtonLastOnly = clearOf(
+        placed(new QRadioButton(q("Jen výsledek"), this), {393, 72, 145, 17}), RadioButtonAll);
     GroupBox1 = placed(new QGroupBox(q("Operace se soubory po úspěšném odeslání: "), this),
                        {232, 136, 305, 116});
     auto* radioLeave = makeReporting<QRadioButton>("Ponechat", GroupBox1, {8, 19, 113, 17});
@@ -193,7 +250,8 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner)
     auto* radioMoveTo =
         makeReporting<QRadioButton>("Přesunout do adresáře: ", GroupBox1, {8, 67, 153, 17});
     RadioMoveTo = radioMoveTo;
-    ButtonBrowse = makeButton("Procházet", GroupBox1, {236, 59, 60, 22});
+    // Its right edge lines up with the folder field below it.
+    ButtonBrowse = makeButton("Procházet", GroupBox1, {236, 59, 60, 22}, Grow::Left);
     EditCestaAdresare = makeEdit(GroupBox1, {7, 86, 290, 21});
     EditCestaAdresare->setEnabled(false);
     // A raised bar between the connection settings and the log and file settings.
@@ -219,19 +277,52 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner)
     EditFTPServer->setToolTip(q("server nebo server:port"));
     EnableProxyControls(false);
 
+    // Each radio group its own: without them Qt counts the buttons in GroupBox1 among the
+    // form's own, and Tab passes them by.
+    for (const auto& group :
+         {std::initializer_list<QAbstractButton*>{RadioButtonAll, RadioButtonLastOnly},
+          std::initializer_list<QAbstractButton*>{RadioLeave, RadioDelete, RadioMoveTo}}) {
+        auto* buttons = new QButtonGroup(this);
+        for (QAbstractButton* button : group) {
+            buttons->addButton(button);
+        }
+        tabStopAtChecked(*buttons);
+        connect(buttons, &QButtonGroup::buttonToggled, this,
+                [buttons] { tabStopAtChecked(*buttons); });
+    }
+
+    // Top to bottom, left to right: the server's row, the connection settings left of the bar,
+    // the log and the files right of it, then the buttons.
     QWidget* const tabOrder[] = {
-        EditFTPServer,        EditLogin,         EditHeslo,
-        CheckBoxProxy,        EditProxyAdresa,   EditProxyPort,
-        EditProxyLogin,       EditProxyHeslo,    ComboBoxKodovaniFTP,
-        CheckBoxDocasnyNazev, EditCestaLog,      CheckBoxLog,
-        ButtonSave,           LMDButton1,        LMDButtonDefFTPServer,
-        ButtonBrowseLog,      RadioButtonAll,    RadioButtonLastOnly,
-        RadioLeave,           RadioDelete,       RadioMoveTo,
-        ButtonBrowse,         EditCestaAdresare,
+        EditFTPServer,
+        LMDButtonDefFTPServer,
+        EditLogin,
+        EditHeslo,
+        CheckBoxProxy,
+        EditProxyAdresa,
+        EditProxyPort,
+        EditProxyLogin,
+        EditProxyHeslo,
+        ComboBoxKodovaniFTP,
+        CheckBoxDocasnyNazev,
+        CheckBoxLog,
+        RadioButtonAll,
+        RadioButtonLastOnly,
+        EditCestaLog,
+        ButtonBrowseLog,
+        RadioLeave,
+        RadioDelete,
+        RadioMoveTo,
+        ButtonBrowse,
+        EditCestaAdresare,
+        LMDButton1,
+        ButtonSave,
     };
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
+    // The dialog opens at the start of that order, not at the default button.
+    EditFTPServer->setFocus();
 
     using platform::handler;
     connect(ButtonSave, &QPushButton::clicked, this, handler([this] { ButtonSaveClick(); }));

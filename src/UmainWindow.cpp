@@ -1,11 +1,15 @@
 // The main window as designed, its first activation and the unattended mode.
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QAbstractItemModel>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "Umain.h"
@@ -34,10 +38,28 @@ public:
     }
 };
 
+// The column of buttons right of the list, as designed.
+constexpr int kButtonLeft = 409;
+constexpr int kButtonWidth = 96;
+constexpr int kButtonHeight = 41;
+
 QPushButton* makeButton(QWidget* form, const char* caption, int top) {
     auto* button = new QPushButton(platform::toQString(cz(caption)), form);
-    button->setGeometry(409, top, 96, 41);
+    button->setGeometry(kButtonLeft, top, kButtonWidth, kButtonHeight);
     return button;
+}
+
+// The fallback for "MS Sans Serif" is wider than the designed font: where a caption would be
+// cut, the whole column widens to the widest caption, to the left, so that it keeps its margin
+// to the window's edge and stays one column.
+void widenToCaptions(std::initializer_list<QPushButton*> column) {
+    int width = kButtonWidth;
+    for (const QPushButton* button : column) {
+        width = std::max(width, button->sizeHint().width());
+    }
+    for (QPushButton* button : column) {
+        button->setGeometry(kButtonLeft + kButtonWidth - width, button->y(), width, kButtonHeight);
+    }
 }
 
 } // namespace
@@ -66,6 +88,8 @@ TForm1::TForm1(QWidget* Owner, std::vector<Text> arguments)
     ButtonRemoveFiles = makeButton(this, "Smazat soubor(y)", 58);
     ButtonKonfigurace = makeButton(this, "Konfigurace", 108);
     ButtonSave = makeButton(this, "Uložit nastavení", 158);
+    widenToCaptions(
+        {ButtonStart, ButtonAddFiles, ButtonRemoveFiles, ButtonKonfigurace, ButtonSave});
 
     setTabOrder(ButtonStart, ListFiles);
     setTabOrder(ListFiles, ButtonAddFiles);
@@ -164,7 +188,13 @@ std::vector<Text> TForm1::ListItems() const {
 }
 
 void TForm1::addListItem(const Text& path) {
-    ListFiles->addItem(platform::toQString(path));
+    // A long path does not fit the list, which cuts it off before the file's name: the tooltip
+    // shows it whole, as plain text even where it looks like markup.
+    auto* item = new QListWidgetItem(platform::toQString(path));
+    const QString text = item->text();
+    item->setToolTip(
+        Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text);
+    ListFiles->addItem(item);
 }
 
 Text TForm1::caption() const {

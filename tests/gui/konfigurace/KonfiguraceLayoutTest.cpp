@@ -1,7 +1,8 @@
 // The configuration dialog as designed: caption, frame, size, every component with its class,
-// place, caption and initial state, the radio groups and the tab order.
+// place, caption and initial state, every caption whole, the radio groups and the tab order.
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <QCheckBox>
@@ -14,7 +15,10 @@
 #include <QRadioButton>
 
 #include "gui/konfigurace/KonfiguraceFixture.h"
+#include "gui/support/CaptionFit.h"
+#include "gui/support/DescribeWidget.h"
 
+using guitest::captionOf;
 using guitest::qs;
 
 namespace {
@@ -23,19 +27,6 @@ class KonfiguraceLayout : public guitest::KonfiguraceFixture {
 protected:
     std::unique_ptr<TFormKonfigurace> dialog = std::make_unique<TFormKonfigurace>(nullptr);
 };
-
-QString captionOf(const QWidget* widget) {
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-        return button->text();
-    }
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        return label->text();
-    }
-    if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
-        return group->title();
-    }
-    return {};
-}
 
 TEST_F(KonfiguraceLayout, CaptionFrameAndClientArea) {
     EXPECT_EQ(dialog->windowTitle(), qs("Konfigurace programu"));
@@ -134,16 +125,24 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
         };
         EXPECT_TRUE(classMatches[c.kind]);
         EXPECT_EQ(c.widget->parentWidget(), c.parent);
-        EXPECT_EQ(c.widget->pos(), c.geometry.topLeft());
+        const QRect place = c.widget->geometry();
         if (c.kind == Label) {
-            EXPECT_EQ(c.widget->size(), c.widget->sizeHint()) << "sized by its caption";
-        } else if (c.kind == CheckBox || c.kind == Radio) {
-            // The designed size, widened where the fallback font would cut the caption.
-            EXPECT_EQ(c.widget->height(), c.geometry.height());
-            EXPECT_EQ(c.widget->width(),
-                      std::max(c.geometry.width(), c.widget->sizeHint().width()));
+            EXPECT_EQ(place.topLeft(), c.geometry.topLeft());
+            EXPECT_EQ(place.size(), c.widget->sizeHint()) << "sized by its caption";
+        } else if (c.widget == d.RadioButtonLastOnly) {
+            // It makes room for the widened button on its left and keeps its right edge.
+            EXPECT_EQ(place.y(), c.geometry.y());
+            EXPECT_EQ(place.height(), c.geometry.height());
+            EXPECT_GE(place.left(), c.geometry.left());
+            EXPECT_EQ(place.right(), c.geometry.right());
+        } else if (c.kind == Button || c.kind == CheckBox || c.kind == Radio) {
+            // The designed place, widened where the fallback font would cut the caption.
+            EXPECT_EQ(place.y(), c.geometry.y());
+            EXPECT_EQ(place.height(), c.geometry.height());
+            EXPECT_LE(place.left(), c.geometry.left());
+            EXPECT_GE(place.right(), c.geometry.right());
         } else {
-            EXPECT_EQ(c.widget->size(), c.geometry.size());
+            EXPECT_EQ(place, c.geometry);
         }
         EXPECT_EQ(captionOf(c.widget), qs(c.caption));
         EXPECT_EQ(c.widget->isEnabled(), c.enabled);
@@ -158,6 +157,11 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
     EXPECT_EQ(d.ComboBoxKodovaniFTP->count(), 2);
     EXPECT_EQ(d.ComboBoxKodovaniFTP->itemText(0), "Windows-1250");
     EXPECT_EQ(d.ComboBoxKodovaniFTP->itemText(1), "UTF-8");
+}
+
+TEST_F(KonfiguraceLayout, EveryCaptionIsWholeAndNothingOverlaps) {
+    dialog->show();
+    EXPECT_EQ(guitest::captionFitProblems(*dialog), std::vector<std::string>{});
 }
 
 TEST_F(KonfiguraceLayout, TheServerFieldSaysThatAPortMayFollowTheName) {
@@ -214,15 +218,31 @@ TEST_F(KonfiguraceLayout, TabOrder) {
     for (QWidget* widget : d.findChildren<QWidget*>()) {
         widget->setEnabled(true);
     }
+    // Top to bottom, left to right: the server's row, left of the bar, right of it, the buttons.
     const std::vector<QWidget*> designed = {
-        d.EditFTPServer,        d.EditLogin,         d.EditHeslo,
-        d.CheckBoxProxy,        d.EditProxyAdresa,   d.EditProxyPort,
-        d.EditProxyLogin,       d.EditProxyHeslo,    d.ComboBoxKodovaniFTP,
-        d.CheckBoxDocasnyNazev, d.EditCestaLog,      d.CheckBoxLog,
-        d.ButtonSave,           d.LMDButton1,        d.LMDButtonDefFTPServer,
-        d.ButtonBrowseLog,      d.RadioButtonAll,    d.RadioButtonLastOnly,
-        d.RadioLeave,           d.RadioDelete,       d.RadioMoveTo,
-        d.ButtonBrowse,         d.EditCestaAdresare,
+        d.EditFTPServer,
+        d.LMDButtonDefFTPServer,
+        d.EditLogin,
+        d.EditHeslo,
+        d.CheckBoxProxy,
+        d.EditProxyAdresa,
+        d.EditProxyPort,
+        d.EditProxyLogin,
+        d.EditProxyHeslo,
+        d.ComboBoxKodovaniFTP,
+        d.CheckBoxDocasnyNazev,
+        d.CheckBoxLog,
+        d.RadioButtonAll,
+        d.RadioButtonLastOnly,
+        d.EditCestaLog,
+        d.ButtonBrowseLog,
+        d.RadioLeave,
+        d.RadioDelete,
+        d.RadioMoveTo,
+        d.ButtonBrowse,
+        d.EditCestaAdresare,
+        d.LMDButton1,
+        d.ButtonSave,
     };
     std::vector<QWidget*> chain;
     QWidget* widget = d.EditFTPServer;
@@ -233,8 +253,11 @@ TEST_F(KonfiguraceLayout, TabOrder) {
         widget = widget->nextInFocusChain();
     } while (widget != d.EditFTPServer && chain.size() <= designed.size());
     EXPECT_EQ(chain, designed);
+    // Tab stops at each control; in a radio group only at the checked button, the arrow keys
+    // reach the others.
     for (QWidget* control : designed) {
-        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus);
+        const auto* radio = qobject_cast<QRadioButton*>(control);
+        EXPECT_EQ(bool(control->focusPolicy() & Qt::TabFocus), !radio || radio->isChecked());
     }
 }
 

@@ -1,20 +1,31 @@
-// The main window as designed: caption, frame, size, components, captions and tab order; and
-// the add button through Qt's real open dialog.
+// The main window as designed: caption, frame, size, components, captions whole, tab order
+// from the keyboard, the whole path of each listed file as its tooltip; and the add button
+// through Qt's real open dialog.
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "Unitpom.h"
 #include "gui/main/MainWindowFixture.h"
+#include "gui/support/CaptionFit.h"
+#include "gui/support/DescribeWidget.h"
 #include "gui/support/ModalDriver.h"
+#include "gui/support/TabCycle.h"
 #include "platform/Modal.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -53,7 +64,18 @@ TEST_F(MainWindowLayout, ComponentsWithTheirCaptionsPlacesAndTabOrder) {
     };
     std::vector<QWidget*> designed;
     for (const auto& c : components) {
-        EXPECT_EQ(c.widget->geometry(), c.geometry) << c.caption;
+        const QRect place = c.widget->geometry();
+        if (c.caption) {
+            // The column of buttons keeps its rows and its right edge; it is one width, wider
+            // than designed where a caption needs it.
+            EXPECT_EQ(place.y(), c.geometry.y()) << c.caption;
+            EXPECT_EQ(place.height(), c.geometry.height()) << c.caption;
+            EXPECT_EQ(place.right(), c.geometry.right()) << c.caption;
+            EXPECT_GE(place.width(), c.geometry.width()) << c.caption;
+            EXPECT_EQ(place.width(), form->ButtonStart->width()) << c.caption;
+        } else {
+            EXPECT_EQ(place, c.geometry);
+        }
         if (c.caption) {
             EXPECT_EQ(static_cast<QPushButton*>(c.widget)->text(), QString::fromUtf8(c.caption));
         }
@@ -70,6 +92,59 @@ TEST_F(MainWindowLayout, ComponentsWithTheirCaptionsPlacesAndTabOrder) {
         widget = widget->nextInFocusChain();
     } while (widget != form->ButtonStart && tabOrder.size() <= designed.size());
     EXPECT_EQ(tabOrder, designed);
+}
+
+TEST_F(MainWindowLayout, EveryCaptionIsWholeAndNothingOverlaps) {
+    form->show();
+    EXPECT_EQ(guitest::captionFitProblems(*form), std::vector<std::string>{});
+}
+
+TEST_F(MainWindowLayout, TabVisitsTheControlsInTheirDesignedOrder) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->ButtonStart->setFocus(Qt::TabFocusReason);
+    const std::vector<QWidget*> designed = {form->ButtonStart,       form->ListFiles,
+                                            form->ButtonAddFiles,    form->ButtonRemoveFiles,
+                                            form->ButtonKonfigurace, form->ButtonSave};
+    using guitest::describeWidgets;
+    EXPECT_EQ(describeWidgets(guitest::tabCycle()), describeWidgets(designed));
+    std::vector<QWidget*> backwards = designed;
+    std::reverse(backwards.begin() + 1, backwards.end());
+    EXPECT_EQ(describeWidgets(guitest::tabCycle(true)), describeWidgets(backwards));
+}
+
+// A long path does not fit the list; resting the mouse on the item shows the whole path, for items
+// loaded from Settings.ini and for items added alike, as plain text even where the path looks like
+// markup.
+TEST_F(MainWindowLayout, EachListedFileShowsItsWholePathAsItsTooltip) {
+    const std::string longPath =
+        "/home/uzivatel/data/exporty/2024/prosinec/velmi dlouhý název souboru s daty.csv";
+    const std::string markup = "/data/<b>tučně</b> & <i>šikmo</i>.txt";
+    const std::string added = "/data/přidaný soubor.txt";
+    writeSettings("PocetSouboru=2\r\n",
+                  "File0=" + platform::cz(longPath) + "\r\nFile1=" + platform::cz(markup) + "\r\n");
+    form->show();
+    form->LoadFileList();
+    modal.answerOpenFiles({QString::fromStdString(added)});
+    form->ButtonAddFilesClick();
+    ASSERT_EQ(form->ListFiles->count(), 3);
+    const std::string paths[] = {longPath, markup, added};
+    QWidget* viewport = form->ListFiles->viewport();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(paths[row]);
+        const QPoint inItem = form->ListFiles->visualItemRect(form->ListFiles->item(row)).center();
+        QHelpEvent hover(QEvent::ToolTip, inItem, viewport->mapToGlobal(inItem));
+        QApplication::sendEvent(viewport, &hover);
+        ASSERT_TRUE(QToolTip::isVisible());
+        QTextDocument shown;
+        if (Qt::mightBeRichText(QToolTip::text())) {
+            shown.setHtml(QToolTip::text());
+        } else {
+            shown.setPlainText(QToolTip::text());
+        }
+        EXPECT_EQ(shown.toPlainText().toStdString(), paths[row]);
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(MainWindowLayout, ListSelectsSeveralItemsOfThirteenPixels) {
