@@ -55,8 +55,7 @@ void slide_window(MatchFinder& finder) {
         shift(finder.hash_first, HASH_SIZE);
         shift(finder.chain_prev, WINDOW_SIZE);
         for (PrefixChain& chain : finder.prefix) {
-            shift(chain.first, HASH_SIZE);
-            shift(chain.prev, WINDOW_SIZE);
+            shift(chain.heads, 2 * HASH_SIZE);
             shift(chain.skip, WINDOW_SIZE);
         }
         finder.prefix_end = finder.prefix_end >= WINDOW_SIZE ? finder.prefix_end - WINDOW_SIZE : 0;
@@ -189,11 +188,10 @@ void update_prefix_chains(MatchFinder& finder) {
     for (; pos < finder.cur_pos; ++pos) {
         for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
             PrefixChain& chain = finder.prefix[c];
-            const uint32_t hash = prefix_hash(c, finder.window_buf + pos);
-            const uint32_t before = chain.first[hash];
-            chain.prev[pos & WINDOW_MASK] = static_cast<uint16_t>(before);
-            chain.skip[pos & WINDOW_MASK] = chain.prev[before & WINDOW_MASK];
-            chain.first[hash] = static_cast<uint16_t>(pos);
+            uint16_t* head = chain.heads + 2 * prefix_hash(c, finder.window_buf + pos);
+            chain.skip[pos & WINDOW_MASK] = head[1];
+            head[1] = head[0];
+            head[0] = static_cast<uint16_t>(pos);
         }
     }
     finder.prefix_end = finder.cur_pos;
@@ -304,12 +302,13 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
     for (;;) {
         const uint32_t chain = chain_for(search.best);
         const PrefixChain& links = finder.prefix[chain];
-        uint32_t member = links.first[prefix_hash(chain, search.scan)];
+        const uint16_t* head = links.heads + 2 * prefix_hash(chain, search.scan);
+        uint32_t member = head[0];
         if (member <= floor) {
             return search.best;
         }
         uint32_t scan_end = load4(search.scan + search.best - 3);
-        uint32_t next = links.prev[member & WINDOW_MASK];
+        uint32_t next = head[1];
         for (;;) {
             const uint32_t after_next = links.skip[member & WINDOW_MASK];
             const uint8_t* match = search.window + member;

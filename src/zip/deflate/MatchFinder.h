@@ -13,10 +13,12 @@ inline constexpr uint32_t prefix_length[PREFIX_CHAINS] = {4, 8};
 inline constexpr uint32_t LONGEST_PREFIX = prefix_length[PREFIX_CHAINS - 1];
 
 struct PrefixChain {
-    uint16_t first[HASH_SIZE];  // per hash value the most recent position (0 = none)
-    uint16_t prev[WINDOW_SIZE]; // per position p mod 32768 the one before it with its hash
-    uint16_t skip[WINDOW_SIZE]; // and the one before that: a walk follows the chain's even and
-                                // odd positions as two chains, and waits for every other load
+    // Per hash value h the two most recent positions (0 = none): the latest at 2h, the one before
+    // it at 2h + 1, so that an insert finds the position two steps down without waiting for a load.
+    uint16_t heads[2 * HASH_SIZE];
+    // Per position p mod 32768 the one two steps before it with its hash: a walk follows the
+    // chain's even and odd positions as two chains, and waits for every other load.
+    uint16_t skip[WINDOW_SIZE];
 };
 
 // Where the window's input comes from: the compressor's input callback, or a reader in front of

@@ -46,7 +46,7 @@ inline uint32_t hash_insert(CompressorState* state, uint32_t pos) {
 // Empties the prefix chains; the first search inserts the positions from `from` on.
 inline void clear_prefix_chains(MatchFinder& finder, uint32_t from) {
     for (PrefixChain& chain : finder.prefix) {
-        std::fill(std::begin(chain.first), std::end(chain.first), 0);
+        std::fill(std::begin(chain.heads), std::end(chain.heads), 0);
     }
     finder.prefix_end = from;
 }
