@@ -12,8 +12,9 @@
 // loop's searches take that way, so the three-byte walk finds only their first match of three
 // bytes; the greedy loop, which leaves positions out of the chains, keeps to the three-byte walk.
 // Each walk is bound by the latency of its loads, one candidate after the other; a prefix chain
-// also links each position to the one two steps down (skip), so that two of them are on the way
-// at once.
+// links each position to the one four steps down (skip), and keeps the four latest positions of
+// each hash together, so that four loads of a walk are on the way at once and an insert waits for
+// none.
 //
 // When the position reaches SLIDE_AT the upper half of the window moves down and every position
 // in the chains moves with it; positions that fall out become 0, which also means "none", so
@@ -55,7 +56,11 @@ void slide_window(MatchFinder& finder) {
         shift(finder.hash_first, HASH_SIZE);
         shift(finder.chain_prev, WINDOW_SIZE);
         for (PrefixChain& chain : finder.prefix) {
-            shift(chain.heads, 2 * HASH_SIZE);
+            for (uint64_t& recent : chain.heads) {
+                // Each 16-bit position: less 32768 when it has its top bit, else 0.
+                const uint64_t top_bits = (recent >> 15) & 0x0001000100010001ull;
+                recent &= (top_bits * 0xFFFF) & 0x7FFF7FFF7FFF7FFFull;
+            }
             shift(chain.skip, WINDOW_SIZE);
         }
         finder.prefix_end = finder.prefix_end >= WINDOW_SIZE ? finder.prefix_end - WINDOW_SIZE : 0;
@@ -162,9 +167,9 @@ uint32_t load4(const uint8_t* bytes) {
 uint32_t prefix_hash(uint32_t chain, const uint8_t* bytes) {
     static_assert(PREFIX_CHAINS == 2 && prefix_length[0] == 4 && prefix_length[1] == 8);
     if (chain == 0) {
-        return (load4(bytes) * 0x9E3779B1u) >> (32 - HASH_BITS);
+        return (load4(bytes) * 0x9E3779B1u) >> (32 - PREFIX_HASH_BITS);
     }
-    return static_cast<uint32_t>((load8(bytes) * 0x9E3779B97F4A7C15ull) >> (64 - HASH_BITS));
+    return static_cast<uint32_t>((load8(bytes) * 0x9E3779B97F4A7C15ull) >> (64 - PREFIX_HASH_BITS));
 }
 
 // The longest prefix chain whose strings every match longer than best begins with; best is at
@@ -188,10 +193,9 @@ void update_prefix_chains(MatchFinder& finder) {
     for (; pos < finder.cur_pos; ++pos) {
         for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
             PrefixChain& chain = finder.prefix[c];
-            uint16_t* head = chain.heads + 2 * prefix_hash(c, finder.window_buf + pos);
-            chain.skip[pos & WINDOW_MASK] = head[1];
-            head[1] = head[0];
-            head[0] = static_cast<uint16_t>(pos);
+            uint64_t& recent = chain.heads[prefix_hash(c, finder.window_buf + pos)];
+            chain.skip[pos & WINDOW_MASK] = static_cast<uint16_t>(recent >> 48);
+            recent = (recent << 16) | pos;
         }
     }
     finder.prefix_end = finder.cur_pos;
@@ -302,15 +306,17 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
     for (;;) {
         const uint32_t chain = chain_for(search.best);
         const PrefixChain& links = finder.prefix[chain];
-        const uint16_t* head = links.heads + 2 * prefix_hash(chain, search.scan);
-        uint32_t member = head[0];
+        const uint64_t recent = links.heads[prefix_hash(chain, search.scan)];
+        uint32_t member = recent & 0xFFFF;
         if (member <= floor) {
             return search.best;
         }
         uint32_t scan_end = load4(search.scan + search.best - 3);
-        uint32_t next = head[1];
+        uint32_t next = (recent >> 16) & 0xFFFF;
+        uint32_t third = (recent >> 32) & 0xFFFF;
+        uint32_t fourth = recent >> 48;
         for (;;) {
-            const uint32_t after_next = links.skip[member & WINDOW_MASK];
+            const uint32_t fifth = links.skip[member & WINDOW_MASK];
             const uint8_t* match = search.window + member;
             if (load4(match + search.best - 3) == scan_end && load4(match) == scan_start)
                 [[unlikely]] {
@@ -329,7 +335,9 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
                 return search.best;
             }
             member = next;
-            next = after_next;
+            next = third;
+            third = fourth;
+            fourth = fifth;
         }
     }
 }

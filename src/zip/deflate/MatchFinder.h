@@ -12,12 +12,17 @@ inline constexpr uint32_t PREFIX_CHAINS = 2;
 inline constexpr uint32_t prefix_length[PREFIX_CHAINS] = {4, 8};
 inline constexpr uint32_t LONGEST_PREFIX = prefix_length[PREFIX_CHAINS - 1];
 
+// Hash bits of the prefix chains.
+inline constexpr uint32_t PREFIX_HASH_BITS = 14;
+inline constexpr uint32_t PREFIX_HASH_SIZE = 1u << PREFIX_HASH_BITS;
+
 struct PrefixChain {
-    // Per hash value h the two most recent positions (0 = none): the latest at 2h, the one before
-    // it at 2h + 1, so that an insert finds the position two steps down without waiting for a load.
-    uint16_t heads[2 * HASH_SIZE];
-    // Per position p mod 32768 the one two steps before it with its hash: a walk follows the
-    // chain's even and odd positions as two chains, and waits for every other load.
+    // Per hash value the four most recent positions (0 = none), 16 bits each, the latest in the
+    // lowest bits: an insert finds the position four steps down in the same load, and a walk
+    // starts four interleaved chains at once.
+    uint64_t heads[PREFIX_HASH_SIZE];
+    // Per position p mod 32768 the one four steps before it with its hash: a walk follows the
+    // chain as four chains, and waits for every fourth load.
     uint16_t skip[WINDOW_SIZE];
 };
 
