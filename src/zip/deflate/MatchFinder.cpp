@@ -299,45 +299,48 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
     }
     // Rejects most members by four bytes ending at offset best, and by the first four.
     const uint32_t scan_start = load4(search.scan);
-    // Now and then a member that only fails at offset best is checked against the steps too, so
-    // that a long chain ends where the three-byte walk does.
-    constexpr uint32_t CHECK_STEPS_EVERY = 16;
-    uint32_t visits = 0;
+    // Now and then (at the first of four members, every fourth round) a member that only fails at
+    // offset best is checked against the steps too, so that a long chain ends where the
+    // three-byte walk does.
+    uint32_t rounds = 0;
     for (;;) {
         const uint32_t chain = chain_for(search.best);
         const PrefixChain& links = finder.prefix[chain];
         const uint64_t recent = links.heads[prefix_hash(chain, search.scan)];
-        uint32_t member = recent & 0xFFFF;
-        if (member <= floor) {
-            return search.best;
-        }
+        // The next four members, each followed by the one four steps further down.
+        uint32_t members[4] = {
+            static_cast<uint32_t>(recent & 0xFFFF), static_cast<uint32_t>((recent >> 16) & 0xFFFF),
+            static_cast<uint32_t>((recent >> 32) & 0xFFFF), static_cast<uint32_t>(recent >> 48)};
         uint32_t scan_end = load4(search.scan + search.best - 3);
-        uint32_t next = (recent >> 16) & 0xFFFF;
-        uint32_t third = (recent >> 32) & 0xFFFF;
-        uint32_t fourth = recent >> 48;
+        bool switched = false;
         for (;;) {
-            const uint32_t fifth = links.skip[member & WINDOW_MASK];
-            const uint8_t* match = search.window + member;
-            if (load4(match + search.best - 3) == scan_end && load4(match) == scan_start)
-                [[unlikely]] {
-                if (beyond_steps(member) || search.measure(member)) {
+            ++rounds;
+#pragma GCC unroll 4
+            for (uint32_t i = 0; i < 4; ++i) {
+                const uint32_t member = members[i];
+                if (member <= floor) {
                     return search.best;
                 }
-                if (chain_for(search.best) != chain) {
-                    break; // a longer prefix's chain from its head
+                members[i] = links.skip[member & WINDOW_MASK];
+                const uint8_t* match = search.window + member;
+                if (load4(match + search.best - 3) == scan_end && load4(match) == scan_start)
+                    [[unlikely]] {
+                    if (beyond_steps(member) || search.measure(member)) {
+                        return search.best;
+                    }
+                    if (chain_for(search.best) != chain) {
+                        switched = true; // a longer prefix's chain from its head
+                        break;
+                    }
+                    scan_end = load4(search.scan + search.best - 3);
+                } else if (i == 0 && rounds % 4 == 0 && load4(match) == scan_start &&
+                           beyond_steps(member)) [[unlikely]] {
+                    return search.best;
                 }
-                scan_end = load4(search.scan + search.best - 3);
-            } else if (++visits % CHECK_STEPS_EVERY == 0 && load4(match) == scan_start &&
-                       beyond_steps(member)) [[unlikely]] {
-                return search.best;
             }
-            if (next <= floor) {
-                return search.best;
+            if (switched) {
+                break;
             }
-            member = next;
-            next = third;
-            third = fourth;
-            fourth = fifth;
         }
     }
 }
