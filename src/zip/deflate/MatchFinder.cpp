@@ -56,11 +56,7 @@ void slide_window(MatchFinder& finder) {
         shift(finder.hash_first, HASH_SIZE);
         shift(finder.chain_prev, WINDOW_SIZE);
         for (PrefixChain& chain : finder.prefix) {
-            for (uint64_t& recent : chain.heads) {
-                // Each 16-bit position: less 32768 when it has its top bit, else 0.
-                const uint64_t top_bits = (recent >> 15) & 0x0001000100010001ull;
-                recent &= (top_bits * 0xFFFF) & 0x7FFF7FFF7FFF7FFFull;
-            }
+            shift(chain.heads, 4 * PREFIX_HASH_SIZE);
             shift(chain.skip, WINDOW_SIZE);
         }
         finder.prefix_end = finder.prefix_end >= WINDOW_SIZE ? finder.prefix_end - WINDOW_SIZE : 0;
@@ -73,6 +69,18 @@ uint64_t load8(const uint8_t* bytes) {
     uint64_t value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
+}
+
+// The four positions at heads as one word; which 16 bits hold which of them in memory depends on
+// the machine's byte order, but only the word's own order matters (the latest in its lowest bits).
+uint64_t recent_positions(const uint16_t* heads) {
+    uint64_t value;
+    std::memcpy(&value, heads, sizeof value);
+    return value;
+}
+
+void set_recent_positions(uint16_t* heads, uint64_t value) {
+    std::memcpy(heads, &value, sizeof value);
 }
 
 uint16_t load2(const uint8_t* bytes) {
@@ -193,9 +201,10 @@ void update_prefix_chains(MatchFinder& finder) {
     for (; pos < finder.cur_pos; ++pos) {
         for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
             PrefixChain& chain = finder.prefix[c];
-            uint64_t& recent = chain.heads[prefix_hash(c, finder.window_buf + pos)];
+            uint16_t* heads = chain.heads + 4 * prefix_hash(c, finder.window_buf + pos);
+            const uint64_t recent = recent_positions(heads);
             chain.skip[pos & WINDOW_MASK] = static_cast<uint16_t>(recent >> 48);
-            recent = (recent << 16) | pos;
+            set_recent_positions(heads, (recent << 16) | pos);
         }
     }
     finder.prefix_end = finder.cur_pos;
@@ -306,7 +315,7 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
     for (;;) {
         const uint32_t chain = chain_for(search.best);
         const PrefixChain& links = finder.prefix[chain];
-        const uint64_t recent = links.heads[prefix_hash(chain, search.scan)];
+        const uint64_t recent = recent_positions(links.heads + 4 * prefix_hash(chain, search.scan));
         // The next four members, each followed by the one four steps further down.
         uint32_t members[4] = {
             static_cast<uint32_t>(recent & 0xFFFF), static_cast<uint32_t>((recent >> 16) & 0xFFFF),

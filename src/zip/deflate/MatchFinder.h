@@ -17,10 +17,11 @@ inline constexpr uint32_t PREFIX_HASH_BITS = 14;
 inline constexpr uint32_t PREFIX_HASH_SIZE = 1u << PREFIX_HASH_BITS;
 
 struct PrefixChain {
-    // Per hash value the four most recent positions (0 = none), 16 bits each, the latest in the
-    // lowest bits: an insert finds the position four steps down in the same load, and a walk
-    // starts four interleaved chains at once.
-    uint64_t heads[PREFIX_HASH_SIZE];
+    // Per hash value h the four most recent positions (0 = none), at 4h to 4h + 3, read and
+    // written as one 64-bit word whose lowest 16 bits hold the latest (recent_positions): an
+    // insert finds the position four steps down in the same load, and a walk starts four
+    // interleaved chains at once.
+    uint16_t heads[4 * PREFIX_HASH_SIZE];
     // Per position p mod 32768 the one four steps before it with its hash: a walk follows the
     // chain as four chains, and waits for every fourth load.
     uint16_t skip[WINDOW_SIZE];

@@ -63,7 +63,7 @@ inline uint32_t insert_range(MatchFinder& finder, uint32_t from, uint32_t to) {
 // Empties the prefix chains; the first search inserts the positions from `from` on.
 inline void clear_prefix_chains(MatchFinder& finder, uint32_t from) {
     for (PrefixChain& chain : finder.prefix) {
-        std::fill(std::begin(chain.heads), std::end(chain.heads), uint64_t{0});
+        std::fill(std::begin(chain.heads), std::end(chain.heads), 0);
     }
     finder.prefix_end = from;
 }
