@@ -194,20 +194,23 @@ uint32_t chain_for(uint32_t best) {
 // only now, when a search needs them, because only now are their bytes surely in the window.
 // Positions a window back or more cannot be reached and are left out.
 void update_prefix_chains(MatchFinder& finder) {
+    // Locals: the compiler cannot tell that the stores leave the finder's fields alone.
+    const uint32_t end = finder.cur_pos;
+    const uint8_t* window = finder.window_buf;
     uint32_t pos = finder.prefix_end;
-    if (finder.cur_pos > WINDOW_SIZE) {
-        pos = std::max(pos, finder.cur_pos - WINDOW_SIZE);
+    if (end > WINDOW_SIZE) {
+        pos = std::max(pos, end - WINDOW_SIZE);
     }
-    for (; pos < finder.cur_pos; ++pos) {
+    for (; pos < end; ++pos) {
         for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
             PrefixChain& chain = finder.prefix[c];
-            uint16_t* heads = chain.heads + 4 * prefix_hash(c, finder.window_buf + pos);
+            uint16_t* heads = chain.heads + 4 * prefix_hash(c, window + pos);
             const uint64_t recent = recent_positions(heads);
             chain.skip[pos & WINDOW_MASK] = static_cast<uint16_t>(recent >> 48);
             set_recent_positions(heads, (recent << 16) | pos);
         }
     }
-    finder.prefix_end = finder.cur_pos;
+    finder.prefix_end = end;
 }
 
 // One search: the string at cur_pos, the longest match found so far, and the walk's limits.
