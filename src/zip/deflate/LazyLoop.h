@@ -42,21 +42,16 @@ uint32_t lazy_loop(CompressorState* state, Matches& matches) {
         case LazyStep::TakePrevious: {
             // The match of the previous position is at least as long: take it, and insert the
             // positions it covers (those with three bytes ahead).
-            const uint32_t last_insert = finder.cur_pos + finder.bytes_ahead - MIN_MATCH;
+            const uint32_t insert_end = finder.cur_pos + finder.bytes_ahead - MIN_MATCH + 1;
             const bool emit =
                 ct_tally(state, finder.cur_pos - 1 - prev_pos, finder.prev_match_len - MIN_MATCH);
             finder.bytes_ahead -= finder.prev_match_len - 1;
-            if (inserting) {
-                for (uint32_t n = finder.prev_match_len - 2; n != 0; --n) {
-                    ++finder.cur_pos;
-                    if (finder.cur_pos <= last_insert) {
-                        candidate = hash_insert(state, finder.cur_pos);
-                    }
-                }
-            } else {
-                finder.cur_pos += finder.prev_match_len - 2;
+            const uint32_t covered_end = finder.cur_pos + finder.prev_match_len - 1;
+            if (inserting && finder.cur_pos + 1 < std::min(covered_end, insert_end)) {
+                candidate =
+                    insert_range(finder, finder.cur_pos + 1, std::min(covered_end, insert_end));
             }
-            ++finder.cur_pos;
+            finder.cur_pos = covered_end;
             pending = false;
             match_len = MIN_MATCH - 1;
             if (emit) {

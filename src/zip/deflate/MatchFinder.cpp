@@ -12,8 +12,9 @@
 // loop's searches take that way, so the three-byte walk finds only their first match of three
 // bytes; the greedy loop, which leaves positions out of the chains, keeps to the three-byte walk.
 // Each walk is bound by the latency of its loads, one candidate after the other; a prefix chain
-// also links each position to the one two steps down (skip), so that two of them are on the way
-// at once.
+// links each position to the one four steps down (skip), and keeps the four latest positions of
+// each hash together, so that four loads of a walk are on the way at once and an insert waits for
+// none.
 //
 // When the position reaches SLIDE_AT the upper half of the window moves down and every position
 // in the chains moves with it; positions that fall out become 0, which also means "none", so
@@ -55,8 +56,7 @@ void slide_window(MatchFinder& finder) {
         shift(finder.hash_first, HASH_SIZE);
         shift(finder.chain_prev, WINDOW_SIZE);
         for (PrefixChain& chain : finder.prefix) {
-            shift(chain.first, HASH_SIZE);
-            shift(chain.prev, WINDOW_SIZE);
+            shift(chain.heads, 4 * PREFIX_HASH_SIZE);
             shift(chain.skip, WINDOW_SIZE);
         }
         finder.prefix_end = finder.prefix_end >= WINDOW_SIZE ? finder.prefix_end - WINDOW_SIZE : 0;
@@ -69,6 +69,18 @@ uint64_t load8(const uint8_t* bytes) {
     uint64_t value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
+}
+
+// The four positions at heads as one word; which 16 bits hold which of them in memory depends on
+// the machine's byte order, but only the word's own order matters (the latest in its lowest bits).
+uint64_t recent_positions(const uint16_t* heads) {
+    uint64_t value;
+    std::memcpy(&value, heads, sizeof value);
+    return value;
+}
+
+void set_recent_positions(uint16_t* heads, uint64_t value) {
+    std::memcpy(heads, &value, sizeof value);
 }
 
 uint16_t load2(const uint8_t* bytes) {
@@ -163,9 +175,9 @@ uint32_t load4(const uint8_t* bytes) {
 uint32_t prefix_hash(uint32_t chain, const uint8_t* bytes) {
     static_assert(PREFIX_CHAINS == 2 && prefix_length[0] == 4 && prefix_length[1] == 8);
     if (chain == 0) {
-        return (load4(bytes) * 0x9E3779B1u) >> (32 - HASH_BITS);
+        return (load4(bytes) * 0x9E3779B1u) >> (32 - PREFIX_HASH_BITS);
     }
-    return static_cast<uint32_t>((load8(bytes) * 0x9E3779B97F4A7C15ull) >> (64 - HASH_BITS));
+    return static_cast<uint32_t>((load8(bytes) * 0x9E3779B97F4A7C15ull) >> (64 - PREFIX_HASH_BITS));
 }
 
 // The longest prefix chain whose strings every match longer than best begins with; best is at
@@ -182,21 +194,23 @@ uint32_t chain_for(uint32_t best) {
 // only now, when a search needs them, because only now are their bytes surely in the window.
 // Positions a window back or more cannot be reached and are left out.
 void update_prefix_chains(MatchFinder& finder) {
+    // Locals: the compiler cannot tell that the stores leave the finder's fields alone.
+    const uint32_t end = finder.cur_pos;
+    const uint8_t* window = finder.window_buf;
     uint32_t pos = finder.prefix_end;
-    if (finder.cur_pos > WINDOW_SIZE) {
-        pos = std::max(pos, finder.cur_pos - WINDOW_SIZE);
+    if (end > WINDOW_SIZE) {
+        pos = std::max(pos, end - WINDOW_SIZE);
     }
-    for (; pos < finder.cur_pos; ++pos) {
+    for (; pos < end; ++pos) {
         for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
             PrefixChain& chain = finder.prefix[c];
-            const uint32_t hash = prefix_hash(c, finder.window_buf + pos);
-            const uint32_t before = chain.first[hash];
-            chain.prev[pos & WINDOW_MASK] = static_cast<uint16_t>(before);
-            chain.skip[pos & WINDOW_MASK] = chain.prev[before & WINDOW_MASK];
-            chain.first[hash] = static_cast<uint16_t>(pos);
+            uint16_t* heads = chain.heads + 4 * prefix_hash(c, window + pos);
+            const uint64_t recent = recent_positions(heads);
+            chain.skip[pos & WINDOW_MASK] = static_cast<uint16_t>(recent >> 48);
+            set_recent_positions(heads, (recent << 16) | pos);
         }
     }
-    finder.prefix_end = finder.cur_pos;
+    finder.prefix_end = end;
 }
 
 // One search: the string at cur_pos, the longest match found so far, and the walk's limits.
@@ -297,40 +311,48 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
     }
     // Rejects most members by four bytes ending at offset best, and by the first four.
     const uint32_t scan_start = load4(search.scan);
-    // Now and then a member that only fails at offset best is checked against the steps too, so
-    // that a long chain ends where the three-byte walk does.
-    constexpr uint32_t CHECK_STEPS_EVERY = 16;
-    uint32_t visits = 0;
+    // Now and then (at the first of four members, every fourth round) a member that only fails at
+    // offset best is checked against the steps too, so that a long chain ends where the
+    // three-byte walk does.
+    uint32_t rounds = 0;
     for (;;) {
         const uint32_t chain = chain_for(search.best);
         const PrefixChain& links = finder.prefix[chain];
-        uint32_t member = links.first[prefix_hash(chain, search.scan)];
-        if (member <= floor) {
-            return search.best;
-        }
+        const uint64_t recent = recent_positions(links.heads + 4 * prefix_hash(chain, search.scan));
+        // The next four members, each followed by the one four steps further down.
+        uint32_t members[4] = {
+            static_cast<uint32_t>(recent & 0xFFFF), static_cast<uint32_t>((recent >> 16) & 0xFFFF),
+            static_cast<uint32_t>((recent >> 32) & 0xFFFF), static_cast<uint32_t>(recent >> 48)};
         uint32_t scan_end = load4(search.scan + search.best - 3);
-        uint32_t next = links.prev[member & WINDOW_MASK];
+        bool switched = false;
         for (;;) {
-            const uint32_t after_next = links.skip[member & WINDOW_MASK];
-            const uint8_t* match = search.window + member;
-            if (load4(match + search.best - 3) == scan_end && load4(match) == scan_start)
-                [[unlikely]] {
-                if (beyond_steps(member) || search.measure(member)) {
+            ++rounds;
+#pragma GCC unroll 4
+            for (uint32_t i = 0; i < 4; ++i) {
+                const uint32_t member = members[i];
+                if (member <= floor) {
                     return search.best;
                 }
-                if (chain_for(search.best) != chain) {
-                    break; // a longer prefix's chain from its head
+                members[i] = links.skip[member & WINDOW_MASK];
+                const uint8_t* match = search.window + member;
+                if (load4(match + search.best - 3) == scan_end && load4(match) == scan_start)
+                    [[unlikely]] {
+                    if (beyond_steps(member) || search.measure(member)) {
+                        return search.best;
+                    }
+                    if (chain_for(search.best) != chain) {
+                        switched = true; // a longer prefix's chain from its head
+                        break;
+                    }
+                    scan_end = load4(search.scan + search.best - 3);
+                } else if (i == 0 && rounds % 4 == 0 && load4(match) == scan_start &&
+                           beyond_steps(member)) [[unlikely]] {
+                    return search.best;
                 }
-                scan_end = load4(search.scan + search.best - 3);
-            } else if (++visits % CHECK_STEPS_EVERY == 0 && load4(match) == scan_start &&
-                       beyond_steps(member)) [[unlikely]] {
-                return search.best;
             }
-            if (next <= floor) {
-                return search.best;
+            if (switched) {
+                break;
             }
-            member = next;
-            next = after_next;
         }
     }
 }

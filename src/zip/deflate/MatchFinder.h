@@ -12,11 +12,19 @@ inline constexpr uint32_t PREFIX_CHAINS = 2;
 inline constexpr uint32_t prefix_length[PREFIX_CHAINS] = {4, 8};
 inline constexpr uint32_t LONGEST_PREFIX = prefix_length[PREFIX_CHAINS - 1];
 
+// Hash bits of the prefix chains.
+inline constexpr uint32_t PREFIX_HASH_BITS = 14;
+inline constexpr uint32_t PREFIX_HASH_SIZE = 1u << PREFIX_HASH_BITS;
+
 struct PrefixChain {
-    uint16_t first[HASH_SIZE];  // per hash value the most recent position (0 = none)
-    uint16_t prev[WINDOW_SIZE]; // per position p mod 32768 the one before it with its hash
-    uint16_t skip[WINDOW_SIZE]; // and the one before that: a walk follows the chain's even and
-                                // odd positions as two chains, and waits for every other load
+    // Per hash value h the four most recent positions (0 = none), at 4h to 4h + 3, read and
+    // written as one 64-bit word whose lowest 16 bits hold the latest (recent_positions): an
+    // insert finds the position four steps down in the same load, and a walk starts four
+    // interleaved chains at once.
+    uint16_t heads[4 * PREFIX_HASH_SIZE];
+    // Per position p mod 32768 the one four steps before it with its hash: a walk follows the
+    // chain as four chains, and waits for every fourth load.
+    uint16_t skip[WINDOW_SIZE];
 };
 
 // Where the window's input comes from: the compressor's input callback, or a reader in front of

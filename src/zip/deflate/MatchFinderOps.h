@@ -43,10 +43,27 @@ inline uint32_t hash_insert(CompressorState* state, uint32_t pos) {
     return hash_insert(state->finder, pos);
 }
 
+// Inserts the positions from `from` up to `to` (exclusive, from < to) in order, as hash_insert
+// does one by one, and returns what the last insertion gave. The hash stays in a register.
+inline uint32_t insert_range(MatchFinder& finder, uint32_t from, uint32_t to) {
+    uint32_t hash = finder.hash_value;
+    uint32_t candidate;
+    for (uint32_t pos = from; pos < to; ++pos) {
+        hash = UPDATE_HASH(hash, finder.window_buf[pos + 2]);
+        candidate = finder.hash_first[hash];
+        finder.chain_prev[pos & WINDOW_MASK] = static_cast<uint16_t>(candidate);
+        finder.chain_rank[pos & WINDOW_MASK] =
+            static_cast<uint16_t>(finder.chain_rank[candidate & WINDOW_MASK] + 1);
+        finder.hash_first[hash] = static_cast<uint16_t>(pos);
+    }
+    finder.hash_value = hash;
+    return candidate;
+}
+
 // Empties the prefix chains; the first search inserts the positions from `from` on.
 inline void clear_prefix_chains(MatchFinder& finder, uint32_t from) {
     for (PrefixChain& chain : finder.prefix) {
-        std::fill(std::begin(chain.first), std::end(chain.first), 0);
+        std::fill(std::begin(chain.heads), std::end(chain.heads), 0);
     }
     finder.prefix_end = from;
 }
