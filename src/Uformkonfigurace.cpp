@@ -22,12 +22,12 @@
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "ftp/TNMFTP.h"
-#include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/IntegerText.h"
-#include "platform/Modal.h"
 #include "platform/Paths.h"
-#include "platform/QtText.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Modal.h"
+#include "platform/qt/QtText.h"
 
 using platform::cz;
 using platform::modal;

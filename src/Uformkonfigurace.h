@@ -10,9 +10,9 @@
 
 #include <QDialog>
 
-#include "platform/BrowseDialog.h"
-#include "platform/SaveDialog.h"
 #include "platform/Text.h"
+#include "platform/qt/BrowseDialog.h"
+#include "platform/qt/SaveDialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -19,11 +19,11 @@
 #include <QWidget>
 
 #include "ftp/TNMFTP.h"
-#include "platform/Application.h"
 #include "platform/FileLock.h"
 #include "platform/FileSet.h"
-#include "platform/OpenDialog.h"
 #include "platform/Text.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/OpenDialog.h"
 
 class QListWidget;
 class QPushButton;

@@ -10,10 +10,10 @@
 #include "UmainMessages.h"
 #include "Unitpom.h"
 #include "platform/Files.h"
-#include "platform/Modal.h"
 #include "platform/Paths.h"
-#include "platform/QtText.h"
 #include "platform/TextFile.h"
+#include "platform/qt/Modal.h"
+#include "platform/qt/QtText.h"
 
 using platform::cz;
 using platform::modal;

@@ -9,8 +9,8 @@
 #include "UmainMessages.h"
 #include "Unitpom.h"
 #include "platform/Files.h"
-#include "platform/Modal.h"
 #include "platform/Paths.h"
+#include "platform/qt/Modal.h"
 
 using platform::application;
 using platform::cz;

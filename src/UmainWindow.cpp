@@ -10,7 +10,7 @@
 
 #include "Umain.h"
 #include "platform/Exception.h"
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 
 using platform::application;
 using platform::cz;

@@ -56,7 +56,7 @@ Text makingFailed(const Text& temp, const Text& folder, int error) {
 } // namespace
 
 bool TForm1::OpenWorkFolder(Text& problem) {
-    const platform::TemporaryFolder temp = platform::tempFolder();
+    const platform::SystemFolder temp = platform::tempFolder();
     if (!temp.expressible) {
         problem = cz("Dočasný adresář ") + quoted(temp.path) +
                   cz(" nelze použít, jeho cesta obsahuje znaky, které program neumí uložit.");

@@ -17,7 +17,7 @@
 #include <QListWidget>
 
 #include "gui/main/SendRunFixture.h"
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"

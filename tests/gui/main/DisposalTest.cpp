@@ -13,8 +13,8 @@
 #include "gui/main/SendRunFixture.h"
 #include "platform/FileFaults.h"
 #include "platform/Files.h"
-#include "platform/QtText.h"
 #include "platform/SystemError.h"
+#include "platform/qt/QtText.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 

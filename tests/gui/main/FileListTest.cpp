@@ -8,7 +8,7 @@
 #include "gui/main/MainWindowFixture.h"
 #include "platform/FileFaults.h"
 #include "platform/Paths.h"
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
 

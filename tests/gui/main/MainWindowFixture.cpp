@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/qt/Application.h"
 #include "support/FileBytes.h"
 
 namespace guitest {

@@ -14,7 +14,7 @@
 #include "Unitpom.h"
 #include "gui/main/MainWindowFixture.h"
 #include "gui/support/ModalDriver.h"
-#include "platform/Modal.h"
+#include "platform/qt/Modal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QTimer>
 
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace guitest {
 

@@ -13,7 +13,7 @@
 #include "Unitpom.h"
 #include "gui/main/SendRunFixture.h"
 #include "platform/IniFile.h"
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 #include "support/CutPath.h"
 #include "support/DemoKeyring.h"
 #include "support/FileBytes.h"

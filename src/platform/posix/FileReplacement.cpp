@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileFaults.h"
@@ -80,6 +81,15 @@ void FileReplacement::discard() {
         temporary_.clear();
     }
     errno = error;
+}
+
+bool FileReplacement::keepPermissionsOfTarget() {
+    struct stat target {};
+    if (::stat(target_.c_str(), &target) != 0) {
+        return errno == ENOENT;
+    }
+    [[maybe_unused]] const int owned = ::fchown(handle_, target.st_uid, target.st_gid);
+    return ::fchmod(handle_, target.st_mode & 07777) == 0;
 }
 
 bool FileReplacement::write(const void* data, std::size_t size) {

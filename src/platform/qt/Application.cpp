@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "platform/qt/Application.h"
 
 #include <cassert>
 #include <cstdlib>
@@ -10,8 +10,8 @@
 #include <QTranslator>
 
 #include "platform/Exception.h"
-#include "platform/Modal.h"
-#include "platform/QtText.h"
+#include "platform/qt/Modal.h"
+#include "platform/qt/QtText.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/BrowseDialog.h"
+#include "platform/qt/BrowseDialog.h"
 
-#include "platform/Modal.h"
+#include "platform/qt/Modal.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "platform/OpenDialog.h"
+#include "platform/qt/OpenDialog.h"
 
-#include "platform/Modal.h"
+#include "platform/qt/Modal.h"
 
 namespace platform {
 

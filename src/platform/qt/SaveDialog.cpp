@@ -1,6 +1,6 @@
-#include "platform/SaveDialog.h"
+#include "platform/qt/SaveDialog.h"
 
-#include "platform/Modal.h"
+#include "platform/qt/Modal.h"
 
 namespace platform {
 

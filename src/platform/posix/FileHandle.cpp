@@ -168,4 +168,8 @@ void closeKeepingErrno(FileHandle handle) {
     errno = error;
 }
 
+std::FILE* openStream(FileHandle handle, const char* mode) {
+    return ::fdopen(static_cast<int>(handle), mode);
+}
+
 } // namespace platform

@@ -1,11 +1,11 @@
-#include "platform/Modal.h"
+#include "platform/qt/Modal.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "platform/Application.h"
-#include "platform/QtText.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/QtText.h"
 
 namespace platform {
 namespace {

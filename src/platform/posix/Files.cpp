@@ -89,6 +89,11 @@ bool fileExists(const Text& path) {
     return info && S_ISREG(info->st_mode);
 }
 
+bool isReadOnlyFile(const Text& path) {
+    const auto info = statOf(path);
+    return info && S_ISREG(info->st_mode) && (info->st_mode & S_IWUSR) == 0;
+}
+
 bool folderExists(const Text& path) {
     const auto info = statOf(path);
     return info && S_ISDIR(info->st_mode);
