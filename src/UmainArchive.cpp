@@ -80,22 +80,20 @@ Text reasonNotPacked(ZipResult result, const ZipEntrySource& source) {
 }
 
 // Adds one listed file to the archive. It went in whole when the entry was written and listed,
-// holds as many bytes as the file had, and the file kept its size and modification time while
-// it was read; otherwise `reason` says why not.
+// holds as many bytes as the file had when the writer opened it, and the file still has the size
+// and modification time that the writer saw then; otherwise `reason` says why not.
 PackedFile packEntry(ZipHandle* zip, const Text& path, Text& reason) {
     PackedFile packed{.path = path};
-    const auto before = stampOf(path);
     const ZipResult added =
         ZipAddEntry(zip, platform::fileNamePart(path).c_str(), path.c_str(), 0, ZipKindFileName);
     ZipEntrySource source;
     ZipLastEntrySource(zip, &source);
-    const bool readWhole = added == ZipOk && source.whole;
-    const auto after = stampOf(path);
-    if (readWhole && before && after == before &&
-        static_cast<std::int64_t>(source.bytesRead) == before->size) {
+    const FileStamp seen{source.fileSize, source.fileModifyTime};
+    if (added == ZipOk && source.whole &&
+        static_cast<std::int64_t>(source.bytesRead) == seen.size && stampOf(path) == seen) {
         packed.whole = true;
-        packed.size = before->size;
-        packed.modifyTime = before->modifyTime;
+        packed.size = seen.size;
+        packed.modifyTime = seen.modifyTime;
     } else {
         reason = reasonNotPacked(added, source);
     }
