@@ -103,14 +103,14 @@ Socket::~Socket() {
 }
 
 Socket::Socket(Socket&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
+    other.handle_ = kNoSocket;
 }
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = other.handle_;
-        other.handle_ = -1;
+        other.handle_ = kNoSocket;
     }
     return *this;
 }
@@ -119,7 +119,7 @@ int Socket::startConnect(const SocketAddress& address) {
     close();
     const int family = asSockaddr(address.storage_)->sa_family;
     handle_ = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (handle_ < 0) {
+    if (handle_ == kNoSocket) {
         return errno;
     }
     if (::connect(handle_, asSockaddr(address.storage_), address.length_) == 0 ||
@@ -169,10 +169,10 @@ Socket::Transfer Socket::receive(char* buffer, std::size_t size) {
 }
 
 bool Socket::peerHasClosed() const {
-    if (handle_ < 0) {
+    if (handle_ == kNoSocket) {
         return true;
     }
-    pollfd entry{handle_, POLLIN, 0};
+    pollfd entry{static_cast<int>(handle_), POLLIN, 0};
     if (::poll(&entry, 1, 0) <= 0) {
         return false;
     }
@@ -185,20 +185,20 @@ bool Socket::peerHasClosed() const {
 }
 
 void Socket::shutdownSending() {
-    if (handle_ >= 0) {
+    if (handle_ != kNoSocket) {
         ::shutdown(handle_, SHUT_WR);
     }
 }
 
 void Socket::close() {
-    if (handle_ >= 0) {
+    if (handle_ != kNoSocket) {
         ::close(handle_);
     }
-    handle_ = -1;
+    handle_ = kNoSocket;
 }
 
 void Socket::abort() {
-    if (handle_ >= 0) {
+    if (handle_ != kNoSocket) {
         const linger reset{1, 0};
         ::setsockopt(handle_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
@@ -221,7 +221,7 @@ int pollSockets(std::span<PollEntry> entries, int milliseconds) {
         return -EINVAL;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        handles[i].fd = entries[i].socket->handle_;
+        handles[i].fd = static_cast<int>(entries[i].socket->handle_);
         handles[i].events = static_cast<short>(((entries[i].wanted & kReadable) ? POLLIN : 0) |
                                                ((entries[i].wanted & kWritable) ? POLLOUT : 0));
     }
