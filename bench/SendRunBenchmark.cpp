@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     platform::setProgramFolderForTesting(platform::fromUtf8Lossy(folder));
     TForm1 form(nullptr, {});
     Text problem;
-    if (!form.OpenWorkFolder(problem)) {
+    if (!form.Run.Work.Open(problem)) {
         std::fprintf(stderr, "%s\n", platform::toUtf8(problem).c_str());
         return 1;
     }

@@ -33,8 +33,8 @@ protected:
         }
     }
     void logEverything() {
-        form->LogEnabled = true;
-        form->LogPath = logPath;
+        form->Run.Log.LogEnabled = true;
+        form->Run.Log.LogPath = logPath;
     }
 };
 

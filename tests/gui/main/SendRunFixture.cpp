@@ -39,14 +39,14 @@ std::vector<Text> SendRunFixture::captionsAtPumps(const std::function<void()>& a
 
 std::string SendRunFixture::findWorkFolder() {
     openWorkFolder();
-    const std::string folder = form->WorkFolder;
-    form->CloseWorkFolder();
+    const std::string folder = form->Run.Work.Path();
+    form->Run.Work.Close();
     return folder;
 }
 
 void SendRunFixture::openWorkFolder() {
     Text problem;
-    ASSERT_TRUE(form->OpenWorkFolder(problem)) << problem;
+    ASSERT_TRUE(form->Run.Work.Open(problem)) << problem;
 }
 
 void SendRunFixture::useRealGpg() {

@@ -29,8 +29,8 @@ namespace {
 class UploadStage : public guitest::SendRunFixture {
 protected:
     UploadStage() {
-        form->LogEnabled = true;
-        form->LogPath = logPath;
+        form->Run.Log.LogEnabled = true;
+        form->Run.Log.LogPath = logPath;
     }
 
     // The connection settings for `host`, with `moreLines` (CR LF included) added.

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "TestInputs.h"
+#include "support/ArchiveReaders.h"
 #include "support/FileBytes.h"
-#include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
 

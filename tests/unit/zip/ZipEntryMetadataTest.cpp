@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "unit/zip/ArchiveReaders.h"
+#include "support/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
 

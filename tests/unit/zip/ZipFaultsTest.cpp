@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileFaults.h"
+#include "support/ArchiveReaders.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
-#include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
 

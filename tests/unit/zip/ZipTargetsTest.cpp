@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ArchiveReaders.h"
 #include "support/FileBytes.h"
-#include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
 

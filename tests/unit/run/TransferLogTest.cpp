@@ -2,14 +2,12 @@
 
 #include <filesystem>
 
-#include <QListWidget>
-
-#include "gui/main/MainWindowFixture.h"
 #include "platform/Clock.h"
 #include "platform/FileFaults.h"
 #include "platform/Files.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
+#include "unit/run/RunFixture.h"
 
 using platform::cz;
 using testsupport::readBytes;
@@ -17,14 +15,12 @@ using testsupport::writeBytes;
 
 namespace {
 
-class TransferLog : public guitest::MainWindowFixture {
+class TransferLog : public runtest::RunFixture {
 protected:
-    std::unique_ptr<TForm1> form = makeForm();
-
     void enableLog(bool resultOnly = false) {
-        form->LogEnabled = true;
-        form->LogResultOnly = resultOnly;
-        form->LogPath = logPath;
+        run.Log.LogEnabled = true;
+        run.Log.LogResultOnly = resultOnly;
+        run.Log.LogPath = logPath;
     }
 };
 
@@ -44,7 +40,7 @@ TEST_F(TransferLog, StampHasNoLeadingZerosAndEveryLineFeedBecomesCrLf) {
     for (const auto& c : cases) {
         std::filesystem::remove(logPath);
         platform::setClockForTesting([&] { return c.time; });
-        form->WriteLog(c.text, true);
+        run.Log.WriteLog(c.text, true);
         EXPECT_EQ(logBytes(), c.expected) << c.text;
     }
 }
@@ -52,16 +48,16 @@ TEST_F(TransferLog, StampHasNoLeadingZerosAndEveryLineFeedBecomesCrLf) {
 TEST_F(TransferLog, UnstampedEntriesAppendByteForByte) {
     enableLog();
     const Text czech = cz("Kontrola seznamu souborů");
-    form->WriteLog("first", false);
-    form->WriteLog(czech, false);
+    run.Log.WriteLog("first", false);
+    run.Log.WriteLog(czech, false);
     EXPECT_EQ(logBytes(), "first\r\n" + czech + "\r\n");
 }
 
 TEST_F(TransferLog, ResultOnlyModeKeepsTheLastEntryAlone) {
     writeBytes(logPath, "old history\r\n");
     enableLog(true);
-    form->WriteLog("one", true);
-    form->WriteLog("two\nlines", true);
+    run.Log.WriteLog("one", true);
+    run.Log.WriteLog("two\nlines", true);
     EXPECT_EQ(logBytes(), stamped("two") + "lines\r\n");
 }
 
@@ -77,10 +73,10 @@ TEST_F(TransferLog, NothingIsWrittenWhereTheLogCannotBe) {
         {"path names a folder", true, programFolder.path()},
     };
     for (const auto& c : cases) {
-        form->LogEnabled = c.enabled;
-        form->LogPath = c.path;
-        form->WriteLog("lost", true);
-        form->TrimLog();
+        run.Log.LogEnabled = c.enabled;
+        run.Log.LogPath = c.path;
+        run.Log.WriteLog("lost", true);
+        run.Log.TrimLog();
         EXPECT_FALSE(std::filesystem::exists(logPath)) << c.name;
         EXPECT_FALSE(std::filesystem::exists(programFolder.file("missing"))) << c.name;
     }
@@ -115,16 +111,16 @@ TEST_F(TransferLog, TrimStartsAt100000BytesAndKeepsTheTextModeTail) {
     enableLog();
     const std::string below = logOfSize(99999);
     writeBytes(logPath, below);
-    form->TrimLog();
+    run.Log.TrimLog();
     EXPECT_EQ(readBytes(logPath), below) << "99999 bytes stay as they are";
 
     const std::string at = logOfSize(100000);
     writeBytes(logPath, at);
-    form->TrimLog();
+    run.Log.TrimLog();
     const std::string kept = withCrLf(tailReadAsText(at));
     EXPECT_EQ(readBytes(logPath), kept + kTrimMark);
 
-    form->WriteLog("Start ", true);
+    run.Log.WriteLog("Start ", true);
     EXPECT_EQ(readBytes(logPath), kept + kTrimMark + stamped("Start "));
 }
 
@@ -135,9 +131,9 @@ TEST_F(TransferLog, TrimKeepsNulBytes) {
     std::string log = logOfSize(100000);
     log[95000] = '\0';
     writeBytes(logPath, log);
-    form->TrimLog();
+    run.Log.TrimLog();
     EXPECT_EQ(readBytes(logPath), withCrLf(tailReadAsText(log)) + kTrimMark);
-    form->WriteLog(std::string("a\0b", 3), false);
+    run.Log.WriteLog(std::string("a\0b", 3), false);
     EXPECT_EQ(readBytes(logPath),
               withCrLf(tailReadAsText(log)) + kTrimMark + std::string("a\0b\r\n", 5));
 }
@@ -151,44 +147,40 @@ TEST_F(TransferLog, NeverWritesOverSettingsTheProgramOrAListedFile) {
     const std::string notYet = programFolder.file("later.dbf");
     std::filesystem::create_symlink(settingsPath, programFolder.file("settings-link.log"));
     std::filesystem::create_hard_link(data, programFolder.file("data-link.log"));
-    form->ListFiles->addItem(QString::fromStdString(data));
-    form->ListFiles->addItem(QString::fromStdString(notYet));
+    list({data, notYet});
     const std::string spelled = programFolder.path() + "/./Settings.ini";
     for (const std::string& path : {settingsPath, spelled, programFolder.file("settings-link.log"),
                                     data, programFolder.file("data-link.log"), notYet}) {
         for (const bool resultOnly : {false, true}) {
-            form->LogEnabled = true;
-            form->LogResultOnly = resultOnly;
-            form->LogPath = path;
-            form->TrimLog();
-            form->WriteLog("lost", true);
+            run.Log.LogEnabled = true;
+            run.Log.LogResultOnly = resultOnly;
+            run.Log.LogPath = path;
+            run.Log.TrimLog();
+            run.Log.WriteLog("lost", true);
         }
         EXPECT_EQ(readBytes(settingsPath), settings) << path;
         EXPECT_EQ(readBytes(data), std::string(100000, 'd')) << path;
         EXPECT_FALSE(std::filesystem::exists(notYet)) << path;
     }
     const auto exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_TRUE(TForm1::LogWouldOverwrite(exe, {}));
-    EXPECT_TRUE(TForm1::LogWouldOverwrite(settingsPath, {}));
-    EXPECT_TRUE(TForm1::LogWouldOverwrite(programFolder.file("data-link.log"), {data}));
-    EXPECT_FALSE(TForm1::LogWouldOverwrite(logPath, {data}));
+    EXPECT_TRUE(run::TransferLog::WouldOverwrite(exe, {}));
+    EXPECT_TRUE(run::TransferLog::WouldOverwrite(settingsPath, {}));
+    EXPECT_TRUE(run::TransferLog::WouldOverwrite(programFolder.file("data-link.log"), {data}));
+    EXPECT_FALSE(run::TransferLog::WouldOverwrite(logPath, {data}));
 }
 
-// The guard learns every change of the list: a file added later is protected from then on, and
-// one removed may be a log again.
-TEST_F(TransferLog, TheGuardFollowsTheList) {
+// The guard knows the list as it was when it last looked, until it is told that the list has
+// changed: then a file added is protected, and one removed may be a log again.
+TEST_F(TransferLog, TheGuardLearnsTheListAgainWhenToldItChanged) {
     enableLog();
-    form->WriteLog("before", false);
-    form->ListFiles->addItem(QString::fromStdString(logPath));
-    form->WriteLog("listed", false);
-    EXPECT_EQ(logBytes(), "before\r\n");
-    form->ListFiles->item(0)->setText("/elsewhere");
-    form->WriteLog("renamed", false);
-    form->ListFiles->item(0)->setText(QString::fromStdString(logPath));
-    form->WriteLog("listed again", false);
-    form->ListFiles->clear();
-    form->WriteLog("cleared", false);
-    EXPECT_EQ(logBytes(), "before\r\nrenamed\r\ncleared\r\n");
+    run.Log.WriteLog("before", false);
+    listed.push_back(logPath);
+    run.Log.ForgetListedFiles();
+    run.Log.WriteLog("listed", false);
+    listed = {"/elsewhere"};
+    run.Log.ForgetListedFiles();
+    run.Log.WriteLog("unlisted", false);
+    EXPECT_EQ(logBytes(), "before\r\nunlisted\r\n");
 }
 
 // A run that deleted or moved the sources frees their inode numbers, and the file system hands
@@ -196,10 +188,10 @@ TEST_F(TransferLog, TheGuardFollowsTheList) {
 // the listed files afresh instead of taking that log for one of them.
 TEST_F(TransferLog, ALogOnTheInodeOfADeletedSourceIsWrittenByTheNextRun) {
     const std::string data = dataFile("data.dbf", "d");
-    form->ListFiles->addItem(QString::fromStdString(data));
-    form->LogEnabled = true;
-    form->LogPath = programFolder.file("earlier.log");
-    form->WriteLog("earlier run", false);
+    listed.push_back(data);
+    run.Log.LogEnabled = true;
+    run.Log.LogPath = programFolder.file("earlier.log");
+    run.Log.WriteLog("earlier run", false);
     const auto sourceIdentity = platform::fileIdentity(data);
     std::filesystem::remove(data);
     writeBytes(logPath, "");
@@ -207,7 +199,7 @@ TEST_F(TransferLog, ALogOnTheInodeOfADeletedSourceIsWrittenByTheNextRun) {
         GTEST_SKIP() << "the file system gave the new log another inode";
     }
     writeCompleteSettings();
-    form->ButtonStartClick();
+    EXPECT_EQ(run.Send(), run::RunEnd::Stopped);
     EXPECT_EQ(logBytes(), runStart() + stamped("Kontrola nastavení") + stamped("Kontrola GNU PG") +
                               stamped("Program \"gpg.exe\" nebyl nalezen v adresáři aplikace."));
 }
@@ -218,8 +210,8 @@ TEST_F(TransferLog, ANamedPipeIsNoLogAndNothingWaits) {
         testsupport::Fifo pipe(logPath, holdWriter);
         for (const bool resultOnly : {false, true}) {
             enableLog(resultOnly);
-            form->TrimLog();
-            form->WriteLog("lost", true);
+            run.Log.TrimLog();
+            run.Log.WriteLog("lost", true);
         }
         EXPECT_TRUE(std::filesystem::is_fifo(logPath));
         EXPECT_FALSE(pipe.watchdogFired()) << holdWriter;
@@ -235,8 +227,8 @@ TEST_F(TransferLog, AFailingLogLosesTheEntryAndNothingElse) {
         writeBytes(logPath, "old\r\n");
         platform::FileFaults faults;
         faults.fail(operation, 1, ENOSPC);
-        form->WriteLog("lost", false);
-        form->WriteLog("kept", false);
+        run.Log.WriteLog("lost", false);
+        run.Log.WriteLog("kept", false);
         EXPECT_EQ(readBytes(logPath), "old\r\nkept\r\n") << platform::fileOperationName(operation);
     }
     const std::string big = logOfSize(100000);
@@ -245,14 +237,14 @@ TEST_F(TransferLog, AFailingLogLosesTheEntryAndNothingElse) {
         writeBytes(logPath, big);
         platform::FileFaults faults;
         faults.fail(operation, 1, EIO);
-        form->TrimLog();
+        run.Log.TrimLog();
         EXPECT_EQ(readBytes(logPath), big) << platform::fileOperationName(operation);
     }
 }
 
 TEST_F(TransferLog, TrimLeavesAMissingLogMissing) {
     enableLog();
-    form->TrimLog();
+    run.Log.TrimLog();
     EXPECT_FALSE(std::filesystem::exists(logPath));
 }
 

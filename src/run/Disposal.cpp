@@ -15,17 +15,17 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "Umain.h"
 #include "Unitpom.h"
 #include "platform/FileReplacement.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "run/SendRun.h"
 
-using platform::application;
-using platform::cz;
-
+namespace run {
 namespace {
+
+using platform::cz;
 
 // "Probíhá mazání souborů - 3 souborů" and the like.
 Text countLine(const char* activity, std::size_t count) {
@@ -34,8 +34,8 @@ Text countLine(const char* activity, std::size_t count) {
 
 } // namespace
 
-bool TForm1::disposeEach(const std::vector<Text>& items,
-                         const std::function<bool(const Text&)>& dispose) {
+bool SendRun::disposeEach(const std::vector<Text>& items,
+                          const std::function<bool(const Text&)>& dispose) {
     // The first whole record of each path, found once rather than by a search per file.
     std::unordered_map<Text, const PackedFile*> packed;
     for (const PackedFile& file : PackedFiles) {
@@ -45,7 +45,7 @@ bool TForm1::disposeEach(const std::vector<Text>& items,
     }
     bool all = true;
     for (const Text& path : items) {
-        application().ProcessMessages();
+        window_.Pump();
         const auto found = packed.find(path);
         if (!disposable(path, found == packed.end() ? nullptr : found->second) || !dispose(path)) {
             all = false;
@@ -54,7 +54,7 @@ bool TForm1::disposeEach(const std::vector<Text>& items,
     return all;
 }
 
-bool TForm1::disposable(const Text& path, const PackedFile* packed) {
+bool SendRun::disposable(const Text& path, const PackedFile* packed) {
     if (packed != nullptr && packed->UnchangedSincePacking()) {
         return true;
     }
@@ -65,39 +65,39 @@ bool TForm1::disposable(const Text& path, const PackedFile* packed) {
                                     : " nebyl odeslán a neexistuje.")
                           : (exists ? " se od zazipování změnil a zůstává na svém místě."
                                     : " byl odeslán, ale od zazipování zmizel.");
-    WriteLog(cz("Soubor ") + path + cz(why), true);
+    Log.WriteLog(cz("Soubor ") + path + cz(why), true);
     return false;
 }
 
-bool TForm1::DeleteDataFiles() {
-    const std::vector<Text> items = ListItems();
-    const Text keptCaption = caption();
-    setCaption(keptCaption + cz(" - probíhá mazání souborů"));
-    WriteLog(countLine("Probíhá mazání souborů - ", items.size()), true);
+bool SendRun::DeleteDataFiles() {
+    const std::vector<Text> items = listedFiles_();
+    const Text keptCaption = window_.Caption();
+    window_.SetCaption(keptCaption + cz(" - probíhá mazání souborů"));
+    Log.WriteLog(countLine("Probíhá mazání souborů - ", items.size()), true);
     const bool allDeleted = disposeEach(items, [this](const Text& path) {
         if (platform::deleteFile(path)) {
             return true;
         }
-        WriteLog(cz("Soubor ") + path + cz(" se nepodařilo smazat (") +
-                     platform::systemReason(errno) + ").",
-                 true);
+        Log.WriteLog(cz("Soubor ") + path + cz(" se nepodařilo smazat (") +
+                         platform::systemReason(errno) + ").",
+                     true);
         return false;
     });
-    setCaption(keptCaption);
+    window_.SetCaption(keptCaption);
     return allDeleted;
 }
 
-bool TForm1::MoveDataFiles() {
-    const std::vector<Text> items = ListItems();
-    const Text keptCaption = caption();
-    setCaption(keptCaption + cz(" - probíhá přesun souborů"));
-    WriteLog(countLine("Probíhá přesun souborů - ", items.size()), true);
+bool SendRun::MoveDataFiles() {
+    const std::vector<Text> items = listedFiles_();
+    const Text keptCaption = window_.Caption();
+    window_.SetCaption(keptCaption + cz(" - probíhá přesun souborů"));
+    Log.WriteLog(countLine("Probíhá přesun souborů - ", items.size()), true);
     const bool allMoved = moveIntoDatedFolder(items);
-    setCaption(keptCaption);
+    window_.SetCaption(keptCaption);
     return allMoved;
 }
 
-void TForm1::removeLeftoverCopies(const Text& folder, const std::vector<Text>& items) {
+void SendRun::removeLeftoverCopies(const Text& folder, const std::vector<Text>& items) {
     // A copy is made under its target's name + "." + six letters or digits and renamed when it
     // is whole; a killed move leaves it under that name. Only such names of listed files count,
     // and never a name that is itself listed.
@@ -111,17 +111,17 @@ void TForm1::removeLeftoverCopies(const Text& folder, const std::vector<Text>& i
         const auto stem = platform::FileReplacement::StemOfTemporaryName(entry);
         if (stem && stems.contains(*stem) && !names.contains(entry) &&
             platform::deleteFile(folder + entry)) {
-            WriteLog(cz("Smazána nedokončená kopie ") + folder + entry +
-                         cz(" z přerušeného přesunu."),
-                     true);
+            Log.WriteLog(cz("Smazána nedokončená kopie ") + folder + entry +
+                             cz(" z přerušeného přesunu."),
+                         true);
         }
     }
 }
 
-bool TForm1::moveIntoDatedFolder(const std::vector<Text>& items) {
+bool SendRun::moveIntoDatedFolder(const std::vector<Text>& items) {
     const Text baseFolder = ReadSetting("", "FilesMoveToDir", "");
     if (baseFolder.empty()) {
-        WriteLog(cz("Není nastaven cílový adresář pro přesun."), true);
+        Log.WriteLog(cz("Není nastaven cílový adresář pro přesun."), true);
         return false;
     }
     // Nothing goes between the setting and the date: the dialog stores the folder with its
@@ -129,7 +129,7 @@ bool TForm1::moveIntoDatedFolder(const std::vector<Text>& items) {
     const Text target = baseFolder + RunDate + platform::kPathSeparator;
     if (!platform::folderExists(target) && !platform::createFolder(target) &&
         !platform::folderExists(target)) {
-        WriteLog(cz("Cílový adresář \"") + target + cz("\" se nepodařilo vytvořit. "), true);
+        Log.WriteLog(cz("Cílový adresář \"") + target + cz("\" se nepodařilo vytvořit. "), true);
         return false;
     }
     removeLeftoverCopies(target, items);
@@ -138,17 +138,18 @@ bool TForm1::moveIntoDatedFolder(const std::vector<Text>& items) {
     std::vector<Text> copiedSources; // copied across file systems, deleted once the copies last
     std::set<Text> sourceFolders;    // folders whose entries changed, flushed at the end
     const auto failed = [this](const Text& path, const char* what, const Text& to) {
-        WriteLog(cz("Soubor ") + path + cz(what) + to + " (" + platform::systemReason(errno) + ").",
-                 true);
+        Log.WriteLog(cz("Soubor ") + path + cz(what) + to + " (" + platform::systemReason(errno) +
+                         ").",
+                     true);
         return false;
     };
     bool all = disposeEach(items, [&](const Text& path) {
         const Text moved = target + platform::fileNamePart(path);
         if (movedHere.contains(moved)) {
-            WriteLog(cz("Soubor ") + path +
-                         cz(" má stejný název jako soubor přesunutý před ním a zůstává na svém "
-                            "místě."),
-                     true);
+            Log.WriteLog(cz("Soubor ") + path +
+                             cz(" má stejný název jako soubor přesunutý před ním a zůstává na svém "
+                                "místě."),
+                         true);
             return false;
         }
         // A file that already lies in the target folder (listed there, or through a link) is
@@ -176,11 +177,11 @@ bool TForm1::moveIntoDatedFolder(const std::vector<Text>& items) {
 
     // The copies and renames are on the disk before any copied source goes.
     if (!platform::syncFolder(target)) {
-        WriteLog(cz("Cílový adresář \"") + target + cz("\" se nepodařilo zapsat na disk (") +
-                     platform::systemReason(errno) +
-                     cz("); zkopírované soubory zůstávají i na "
-                        "svém místě."),
-                 true);
+        Log.WriteLog(cz("Cílový adresář \"") + target + cz("\" se nepodařilo zapsat na disk (") +
+                         platform::systemReason(errno) +
+                         cz("); zkopírované soubory zůstávají i na "
+                            "svém místě."),
+                     true);
         return false;
     }
     for (const Text& path : copiedSources) {
@@ -188,10 +189,10 @@ bool TForm1::moveIntoDatedFolder(const std::vector<Text>& items) {
             sourceFolders.insert(platform::folderWithSeparator(path));
         } else {
             all = false;
-            WriteLog(cz("Soubor ") + path + cz(" byl zkopírován do ") + target +
-                         cz(", ale nepodařilo se jej smazat (") + platform::systemReason(errno) +
-                         ").",
-                     true);
+            Log.WriteLog(cz("Soubor ") + path + cz(" byl zkopírován do ") + target +
+                             cz(", ale nepodařilo se jej smazat (") +
+                             platform::systemReason(errno) + ").",
+                         true);
         }
     }
     for (const Text& folder : sourceFolders) {
@@ -199,3 +200,5 @@ bool TForm1::moveIntoDatedFolder(const std::vector<Text>& items) {
     }
     return all;
 }
+
+} // namespace run

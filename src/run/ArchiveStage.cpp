@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "Umain.h"
 #include "platform/Clock.h"
 #include "platform/FileHandle.h"
 #include "platform/FileInfo.h"
@@ -20,12 +19,14 @@
 #include "platform/Process.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
+#include "run/DataFileList.h"
+#include "run/SendRun.h"
 #include "zip/Zip.h"
 
-using platform::application;
-using platform::cz;
-
+namespace run {
 namespace {
+
+using platform::cz;
 
 // The OpenPGP key id (8 hexadecimal digits) that archives are encrypted for, set by the build.
 constexpr const char* kRecipientId = SENDER_RECIPIENT_ID;
@@ -142,19 +143,19 @@ bool PackedFile::UnchangedSincePacking() const {
     return whole && stampOf(path) == FileStamp{size, modifyTime};
 }
 
-Text TForm1::DatedName() {
+Text SendRun::DatedName() {
     const platform::LocalDateTime now = platform::localNow();
     return std::to_string(now.year) + twoDigits(now.month) + twoDigits(now.day);
 }
 
-int TForm1::ZipDataFiles(Text& archivePath, std::int64_t& archiveSize) {
+int SendRun::ZipDataFiles(Text& archivePath, std::int64_t& archiveSize) {
     PackedFiles.clear();
     NotPacked.clear();
     // The one date of the run: a run that crosses midnight names everything by the day it began.
     RunDate = DatedName();
-    archivePath = WorkFolder + "_ftp_file.zip";
+    archivePath = Work.Path() + "_ftp_file.zip";
     if (platform::fileExists(archivePath)) {
-        WriteLog(cz("Mazání starého souboru ") + archivePath, true);
+        Log.WriteLog(cz("Mazání starého souboru ") + archivePath, true);
     }
     // Whatever is at the name is removed, not followed, and a folder there is in the way.
     if (!platform::clearPath(archivePath)) {
@@ -163,19 +164,19 @@ int TForm1::ZipDataFiles(Text& archivePath, std::int64_t& archiveSize) {
     // A handle that could not be made is refused by every call below; the archive is then
     // missing, which the size check reports.
     ZipHandle* zip = ZipCreateArchive(archivePath.c_str(), 0, ZipKindFileName);
-    const std::vector<Text> items = ListItems();
+    const std::vector<Text> items = listedFiles_();
     if (items.empty()) {
         ZipCloseArchive(zip);
         return 2;
     }
 
-    const Text keptCaption = caption();
+    const Text keptCaption = window_.Caption();
     const Text count = std::to_string(items.size());
     std::size_t packedCount = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        setCaption(keptCaption + cz(" - soubor ") + std::to_string(i + 1) + cz(" / celkově ") +
-                   count + cz(" soubory(ů)"));
-        application().ProcessMessages();
+        window_.SetCaption(keptCaption + cz(" - soubor ") + std::to_string(i + 1) +
+                           cz(" / celkově ") + count + cz(" soubory(ů)"));
+        window_.Pump();
         Text reason;
         PackedFiles.push_back(packEntry(zip, items[i], reason));
         if (PackedFiles.back().whole) {
@@ -183,28 +184,28 @@ int TForm1::ZipDataFiles(Text& archivePath, std::int64_t& archiveSize) {
         } else if (!missingAtCheck_.contains(items[i])) {
             // The check found it; it is not sent, and the run's end will say so.
             NotPacked.push_back(items[i]);
-            WriteLog(cz("Soubor ") + items[i] + cz(" se nepodařilo celý zazipovat: ") + reason +
-                         ".",
-                     true);
+            Log.WriteLog(cz("Soubor ") + items[i] + cz(" se nepodařilo celý zazipovat: ") + reason +
+                             ".",
+                         true);
         }
     }
-    WriteLog(cz("Zazipováno celkem ") + std::to_string(packedCount), true);
+    Log.WriteLog(cz("Zazipováno celkem ") + std::to_string(packedCount), true);
 
-    setCaption(keptCaption);
+    window_.SetCaption(keptCaption);
     // Without its central directory the archive is no archive, whatever its size: it is not
     // sent, and none of its files counts as packed.
     const bool complete = ZipCloseArchive(zip) == ZipOk;
     if (!complete) {
-        WriteLog(cz("Archiv ") + archivePath + cz(" se nepodařilo dokončit."), true);
+        Log.WriteLog(cz("Archiv ") + archivePath + cz(" se nepodařilo dokončit."), true);
         platform::deleteFile(archivePath);
         for (PackedFile& packed : PackedFiles) {
             packed.whole = false;
         }
     }
     archiveSize = FileSizeOf(archivePath);
-    WriteLog(cz("Zazipováno celkem ") + std::to_string(packedCount) + cz("; celková velikost ") +
-                 std::to_string(archiveSize) + cz(" bytů"),
-             true);
+    Log.WriteLog(cz("Zazipováno celkem ") + std::to_string(packedCount) +
+                     cz("; celková velikost ") + std::to_string(archiveSize) + cz(" bytů"),
+                 true);
     if (!complete || archiveSize == 0) {
         return 3;
     }
@@ -212,7 +213,7 @@ int TForm1::ZipDataFiles(Text& archivePath, std::int64_t& archiveSize) {
     return packedCount > 0 ? 1 : 4;
 }
 
-int TForm1::EncryptArchive(Text& archivePath, std::int64_t& archiveSize) {
+int SendRun::EncryptArchive(Text& archivePath, std::int64_t& archiveSize) {
     const Text datedPath =
         platform::withTrailingSeparator(platform::folderPart(archivePath)) + RunDate + ".zip";
     // A link at either name is removed, not followed.
@@ -227,10 +228,10 @@ int TForm1::EncryptArchive(Text& archivePath, std::int64_t& archiveSize) {
         return 0;
     }
 
-    const auto limit =
-        AutoMode ? std::optional<std::chrono::milliseconds>(GpgTimeLimit) : std::nullopt;
+    const auto limit = window_.Unattended() ? std::optional<std::chrono::milliseconds>(GpgTimeLimit)
+                                            : std::nullopt;
     // Without the file gpg's messages go where the program's own go; the run still works.
-    const Text messagesPath = WorkFolder + kGpgMessagesName;
+    const Text messagesPath = Work.Path() + kGpgMessagesName;
     platform::clearPath(messagesPath);
     const platform::FileHandle messages = platform::createFileExclusive(messagesPath);
     const platform::ChildRun run =
@@ -243,25 +244,25 @@ int TForm1::EncryptArchive(Text& archivePath, std::int64_t& archiveSize) {
         return 4;
     }
     if (run.timedOut) {
-        WriteLog(cz("Šifrovací aplikace neskončila do ") + std::to_string(GpgTimeLimit.count()) +
-                     cz(" s a byla ukončena."),
-                 true);
+        Log.WriteLog(cz("Šifrovací aplikace neskončila do ") +
+                         std::to_string(GpgTimeLimit.count()) + cz(" s a byla ukončena."),
+                     true);
     } else if (run.exitCode != 0) {
-        WriteLog(cz("Šifrovací aplikace skončila s chybou (kód ") + std::to_string(run.exitCode) +
-                     ").",
-                 true);
+        Log.WriteLog(cz("Šifrovací aplikace skončila s chybou (kód ") +
+                         std::to_string(run.exitCode) + ").",
+                     true);
     }
     if (run.timedOut || run.exitCode != 0) {
         for (const Text& line : lastLinesOf(messagesPath)) {
-            WriteLog(line, true);
+            Log.WriteLog(line, true);
         }
     }
     // The fixed pause of about two seconds before the result is looked for.
     for (int i = 0; i < 4; ++i) {
-        application().ProcessMessages();
+        window_.Pump();
         platform::sleepMilliseconds(500);
     }
-    application().ProcessMessages();
+    window_.Pump();
 
     archivePath = encryptedPath;
     if (run.timedOut || run.exitCode != 0) {
@@ -275,8 +276,10 @@ int TForm1::EncryptArchive(Text& archivePath, std::int64_t& archiveSize) {
         return 3;
     }
     archiveSize = size;
-    WriteLog(cz("Šifrovaný soubor ") + encryptedPath + cz(" o velikosti ") + std::to_string(size) +
-                 cz(" bytů"),
-             true);
+    Log.WriteLog(cz("Šifrovaný soubor ") + encryptedPath + cz(" o velikosti ") +
+                     std::to_string(size) + cz(" bytů"),
+                 true);
     return 1;
 }
+
+} // namespace run

@@ -1,5 +1,5 @@
 // Deleting and moving the sources after a delivery: what goes, what stays and why, the dated
-// folder, the log lines, the caption while it works, and the list, which stays as it was.
+// folder, the log lines and the caption while it works.
 
 #include <chrono>
 #include <filesystem>
@@ -8,15 +8,12 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include <QListWidget>
-
-#include "gui/main/SendRunFixture.h"
 #include "platform/FileFaults.h"
 #include "platform/Files.h"
 #include "platform/SystemError.h"
-#include "platform/qt/QtText.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
+#include "unit/run/RunFixture.h"
 
 using platform::cz;
 using testsupport::readBytes;
@@ -29,7 +26,7 @@ namespace {
 // The fixed clock's date, 9 December 2024, as the dated folder names it.
 const std::string kToday = "20241209";
 
-class Disposal : public guitest::SendRunFixture {
+class Disposal : public runtest::RunFixture {
 protected:
     const std::string data = programFolder.file("data");
     const std::string moveBase = programFolder.file("archiv") + "/";
@@ -37,8 +34,8 @@ protected:
     Disposal() {
         fs::create_directory(data);
         fs::create_directory(moveBase);
-        form->LogEnabled = true;
-        form->LogPath = logPath;
+        run.Log.LogEnabled = true;
+        run.Log.LogPath = logPath;
         openWorkFolder();
     }
 
@@ -55,27 +52,25 @@ protected:
     void pack() {
         Text archivePath;
         std::int64_t archiveSize = 0;
-        ASSERT_EQ(form->ZipDataFiles(archivePath, archiveSize), 1);
+        ASSERT_EQ(run.ZipDataFiles(archivePath, archiveSize), 1);
         fs::remove(logPath);
     }
 
     void moveTo(const std::string& folder) { writeSettings("FilesMoveToDir=" + folder + "\r\n"); }
     std::string moved(const std::string& name) const { return moveBase + kToday + "/" + name; }
 
-    std::vector<Text> listed() const { return form->ListItems(); }
-
     static std::optional<std::string> bytesIfAny(const std::string& path) {
         return fs::exists(path) ? std::optional(readBytes(path)) : std::nullopt;
     }
 };
 
-TEST_F(Disposal, DeletesEveryFileThatWentInWholeAndKeepsTheList) {
+TEST_F(Disposal, DeletesEveryFileThatWentInWhole) {
     const std::vector<std::string> files = {source("a.txt", "a"), source("b.csv", "b;b"),
                                             source("c.bin", "ccc")};
     list(files);
     pack();
-    form->setWindowTitle(platform::toQString(cz("Data odeslána v pořádku...")));
-    const auto captions = captionsAtPumps([&] { EXPECT_TRUE(form->DeleteDataFiles()); });
+    window.SetCaption(cz("Data odeslána v pořádku..."));
+    const auto captions = captionsAtPumps([&] { EXPECT_TRUE(run.DeleteDataFiles()); });
     EXPECT_EQ(captions, std::vector<Text>(3, cz("Data odeslána v pořádku... - probíhá mazání "
                                                 "souborů")));
     EXPECT_EQ(caption(), cz("Data odeslána v pořádku..."));
@@ -83,7 +78,6 @@ TEST_F(Disposal, DeletesEveryFileThatWentInWholeAndKeepsTheList) {
         EXPECT_FALSE(fs::exists(file)) << file;
     }
     EXPECT_EQ(logBytes(), stamped("Probíhá mazání souborů - 3 souborů"));
-    EXPECT_EQ(listed(), std::vector<Text>(files.begin(), files.end()));
 }
 
 // Each case leaves one of two files in place; the other goes, and the result is false.
@@ -119,7 +113,7 @@ TEST_F(Disposal, AFileThatWasNotSentWholeOrChangedSinceStaysInBothOperations) {
     for (const bool move : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (move ? ", move" : ", delete"));
-            form->ListFiles->clear();
+            clearList();
             fs::remove_all(moveBase + kToday);
             moveTo(moveBase);
             const std::string kept = source("kept.txt", "kept");
@@ -135,7 +129,7 @@ TEST_F(Disposal, AFileThatWasNotSentWholeOrChangedSinceStaysInBothOperations) {
             }
             const auto keptBytes = bytesIfAny(kept);
 
-            EXPECT_FALSE(move ? form->MoveDataFiles() : form->DeleteDataFiles());
+            EXPECT_FALSE(move ? run.MoveDataFiles() : run.DeleteDataFiles());
             EXPECT_FALSE(fs::exists(gone));
             EXPECT_EQ(bytesIfAny(kept), keptBytes) << "left as it was";
             EXPECT_FALSE(fs::exists(moved("kept.txt")));
@@ -157,7 +151,7 @@ TEST_F(Disposal, AFileThatCannotBeDeletedFailsAloneAndTheOthersGo) {
     if (!readOnly.effective()) {
         GTEST_SKIP() << "a folder cannot be made read-only here";
     }
-    EXPECT_FALSE(form->DeleteDataFiles());
+    EXPECT_FALSE(run.DeleteDataFiles());
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(readBytes(locked), "2");
     EXPECT_FALSE(fs::exists(last));
@@ -171,8 +165,8 @@ TEST_F(Disposal, MovesIntoTheDatedFolderWhichIsMadeOnceAndReusedTheSameDay) {
     const std::vector<std::string> files = {source("a.txt", "first a"), source("b.bin", "b")};
     list(files);
     pack();
-    form->setWindowTitle(platform::toQString(cz("Data odeslána v pořádku...")));
-    const auto captions = captionsAtPumps([&] { EXPECT_TRUE(form->MoveDataFiles()); });
+    window.SetCaption(cz("Data odeslána v pořádku..."));
+    const auto captions = captionsAtPumps([&] { EXPECT_TRUE(run.MoveDataFiles()); });
     EXPECT_EQ(captions, std::vector<Text>(2, cz("Data odeslána v pořádku... - probíhá přesun "
                                                 "souborů")));
     EXPECT_EQ(caption(), cz("Data odeslána v pořádku..."));
@@ -181,13 +175,12 @@ TEST_F(Disposal, MovesIntoTheDatedFolderWhichIsMadeOnceAndReusedTheSameDay) {
     EXPECT_FALSE(fs::exists(files[0]));
     EXPECT_FALSE(fs::exists(files[1]));
     EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 2 souborů"));
-    EXPECT_EQ(listed(), std::vector<Text>(files.begin(), files.end()));
 
     // The second run of the day finds the folder and replaces what the first one left there.
-    form->ListFiles->clear();
+    clearList();
     list({source("a.txt", "second a")});
     pack();
-    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_TRUE(run.MoveDataFiles());
     EXPECT_EQ(readBytes(moved("a.txt")), "second a");
     EXPECT_EQ(readBytes(moved("b.bin")), "b") << "left from the first run";
     EXPECT_FALSE(fs::exists(files[0]));
@@ -205,12 +198,12 @@ TEST_F(Disposal, WithoutAUsableTargetFolderNothingMoves) {
                   "Cílový adresář \"" + missingBase + kToday + "/\" se nepodařilo vytvořit. "},
          }) {
         SCOPED_TRACE(c.setting);
-        form->ListFiles->clear();
+        clearList();
         moveTo(c.setting);
         const std::string file = source("a.txt", "a");
         list({file});
         pack();
-        EXPECT_FALSE(form->MoveDataFiles());
+        EXPECT_FALSE(run.MoveDataFiles());
         EXPECT_EQ(readBytes(file), "a");
         EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 1 souborů") + stamped(c.logged));
         EXPECT_FALSE(fs::exists(missingBase));
@@ -222,7 +215,7 @@ TEST_F(Disposal, ASettingWithoutATrailingSeparatorGivesASiblingFolder) {
     const std::string file = source("a.txt", "a");
     list({file});
     pack();
-    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_TRUE(run.MoveDataFiles());
     EXPECT_EQ(readBytes(programFolder.file("archiv" + kToday + "/a.txt")), "a");
 }
 
@@ -232,7 +225,7 @@ TEST_F(Disposal, OfTwoFilesWithOneNameTheSecondStays) {
     const std::string second = source("y/report.csv", "from y");
     list({first, second});
     pack();
-    EXPECT_FALSE(form->MoveDataFiles());
+    EXPECT_FALSE(run.MoveDataFiles());
     EXPECT_EQ(readBytes(moved("report.csv")), "from x");
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(readBytes(second), "from y");
@@ -250,7 +243,7 @@ TEST_F(Disposal, AFileThatAlreadyLiesInTheTargetFolderStaysThere) {
     const std::string other = source("other.txt", "other");
     list({inPlace, other});
     pack();
-    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_TRUE(run.MoveDataFiles());
     EXPECT_EQ(readBytes(inPlace), "already there");
     EXPECT_EQ(readBytes(moved("other.txt")), "other");
     EXPECT_FALSE(fs::exists(other));
@@ -268,7 +261,7 @@ TEST_F(Disposal, AFileThatCannotBeMovedStaysWhereItWasAndTheLogSaysWhy) {
     if (!readOnly.effective()) {
         GTEST_SKIP() << "a folder cannot be made read-only here";
     }
-    EXPECT_FALSE(form->MoveDataFiles());
+    EXPECT_FALSE(run.MoveDataFiles());
     EXPECT_EQ(readBytes(file), "a");
     EXPECT_EQ(readBytes(other), "b");
     EXPECT_EQ(readBytes(moved("b.txt")), "yesterday's b");
@@ -294,7 +287,7 @@ TEST_F(Disposal, AMoveWithinOneFileSystemRenamesAndFlushesEachFolderOnce) {
         identities.push_back(platform::fileIdentity(file));
     }
     platform::FileFaults counting;
-    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_TRUE(run.MoveDataFiles());
     EXPECT_EQ(counting.calls(platform::FileOperation::Copy), 0);
     EXPECT_EQ(counting.calls(platform::FileOperation::Rename), 3);
     EXPECT_EQ(counting.calls(platform::FileOperation::Sync), 3) << "the target, data and sub";
@@ -330,7 +323,7 @@ TEST_F(Disposal, AMoveAcrossFileSystemsCopiesAndDeletesOnlyOnceTheCopiesLast) {
     }
     {
         platform::FileFaults counting;
-        EXPECT_FALSE(form->MoveDataFiles());
+        EXPECT_FALSE(run.MoveDataFiles());
         EXPECT_EQ(counting.calls(platform::FileOperation::Copy), 3);
         // Each copy's file, the target folder once, the data folder once.
         EXPECT_EQ(counting.calls(platform::FileOperation::Sync), 3 + 1 + 1);
@@ -354,12 +347,12 @@ TEST_F(Disposal, AMoveAcrossFileSystemsCopiesAndDeletesOnlyOnceTheCopiesLast) {
     fs::remove_all(target);
     fs::remove(logPath);
     const std::string again = source("again.txt", "again");
-    form->ListFiles->clear();
+    clearList();
     list({again});
     pack();
     platform::FileFaults faults;
     faults.fail(platform::FileOperation::Sync, 2, EIO); // the copy's own flush, then the folder's
-    EXPECT_FALSE(form->MoveDataFiles());
+    EXPECT_FALSE(run.MoveDataFiles());
     EXPECT_EQ(readBytes(again), "again");
     EXPECT_EQ(logBytes(), stamped("Probíhá přesun souborů - 1 souborů") +
                               stampedText(cz("Cílový adresář \"") + target +
@@ -383,7 +376,7 @@ TEST_F(Disposal, TemporaryCopiesThatAKilledMoveLeftAreRemovedByTheNextOne) {
     }
     writeBytes(moved("a.txt.Ab3dE9"), "half a copy");
     writeBytes(moved("report.csv.Qx12ab"), "a moved file of an earlier run");
-    EXPECT_TRUE(form->MoveDataFiles());
+    EXPECT_TRUE(run.MoveDataFiles());
     EXPECT_FALSE(fs::exists(moved("a.txt.Ab3dE9")));
     for (const std::string& name : stay) {
         EXPECT_EQ(readBytes(moved(name)), "someone's own") << name;

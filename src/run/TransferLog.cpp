@@ -2,11 +2,12 @@
 // line is on disk when the call returns; a trim at the start of a run keeps it small. Nothing
 // here ever reports a failure: a lost entry must not change the run.
 
+#include "run/TransferLog.h"
+
 #include <array>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "Umain.h"
 #include "Unitpom.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -15,6 +16,7 @@
 
 using platform::TextFile;
 
+namespace run {
 namespace {
 
 // A log of this size or more is cut at the start of the next run...
@@ -48,19 +50,26 @@ Text stampNow() {
 
 } // namespace
 
-bool TForm1::LogWouldOverwrite(const Text& path, const std::vector<Text>& listed) {
+TransferLog::TransferLog(std::function<std::vector<Text>()> listedFiles)
+    : listedFiles_(std::move(listedFiles)) {}
+
+bool TransferLog::WouldOverwrite(const Text& path, const std::vector<Text>& listed) {
     return overwrites(fileSetOf(listed), path);
 }
 
-bool TForm1::logPathIsSafe() {
-    if (!listedFiles_) {
-        listedFiles_ = fileSetOf(ListItems());
-    }
-    return !overwrites(*listedFiles_, LogPath);
+void TransferLog::ForgetListedFiles() {
+    knownListedFiles_.reset();
 }
 
-void TForm1::WriteLog(Text text, bool stamp) {
-    if (!LogEnabled || !logPathIsSafe()) {
+bool TransferLog::pathIsSafe() {
+    if (!knownListedFiles_) {
+        knownListedFiles_ = fileSetOf(listedFiles_());
+    }
+    return !overwrites(*knownListedFiles_, LogPath);
+}
+
+void TransferLog::WriteLog(Text text, bool stamp) {
+    if (!LogEnabled || !pathIsSafe()) {
         return;
     }
     auto file =
@@ -76,8 +85,8 @@ void TForm1::WriteLog(Text text, bool stamp) {
     file->close();
 }
 
-void TForm1::TrimLog() {
-    if (!platform::fileExists(LogPath) || !logPathIsSafe()) {
+void TransferLog::TrimLog() {
+    if (!platform::fileExists(LogPath) || !pathIsSafe()) {
         return;
     }
     auto file = TextFile::open(LogPath, TextFile::Mode::Read);
@@ -109,3 +118,5 @@ void TForm1::TrimLog() {
     rewritten->write("\n-----------------------------------------\n");
     rewritten->close();
 }
+
+} // namespace run

@@ -10,16 +10,17 @@
 
 #include <string>
 
-#include "Umain.h"
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "platform/Exception.h"
 #include "platform/IntegerText.h"
 #include "platform/Paths.h"
+#include "run/SendRun.h"
+
+namespace run {
+namespace {
 
 using platform::cz;
-
-namespace {
 
 // How many deliveries of one archive name a server may hold before the next finds no name: far
 // more than any schedule makes in a day, and few enough that a server which claims to hold every
@@ -73,32 +74,32 @@ Text ServerDelivery::StoredName() const {
     return temporary ? FinalName() + ".part" : FinalName();
 }
 
-bool TForm1::ConfigureFtpClient(Text& errorText) {
-    NMFTP.UserID = ReadSetting("", "Login", "");
-    NMFTP.Host = ReadSetting("", "FTPServer", "");
-    NMFTP.Password = DecodePasswordFromSettings(ReadSetting("", "Heslo", ""));
-    NMFTP.FWAuthenticate = false;
-    NMFTP.Passive = true;
+bool SendRun::ConfigureFtpClient(Text& errorText) {
+    client_.UserID = ReadSetting("", "Login", "");
+    client_.Host = ReadSetting("", "FTPServer", "");
+    client_.Password = DecodePasswordFromSettings(ReadSetting("", "Heslo", ""));
+    client_.FWAuthenticate = false;
+    client_.Passive = true;
     if (ReadSettingInt("Proxy", 0) != 0) {
-        NMFTP.Proxy = ReadSetting("", "ProxyAdresa", "");
-        NMFTP.ProxyPort = proxyPortOf(ReadSetting("", "ProxyPort", ""));
-        NMFTP.FWUserID = ReadSetting("", "ProxyLogin", "");
-        NMFTP.FWPassword = DecodePasswordFromSettings(ReadSetting("", "ProxyHeslo", ""));
-        NMFTP.FWAuthenticate = !NMFTP.FWUserID.empty();
+        client_.Proxy = ReadSetting("", "ProxyAdresa", "");
+        client_.ProxyPort = proxyPortOf(ReadSetting("", "ProxyPort", ""));
+        client_.FWUserID = ReadSetting("", "ProxyLogin", "");
+        client_.FWPassword = DecodePasswordFromSettings(ReadSetting("", "ProxyHeslo", ""));
+        client_.FWAuthenticate = !client_.FWUserID.empty();
     } else {
         // A proxy switched off since an earlier run of this program is not used any more.
-        NMFTP.Proxy.clear();
+        client_.Proxy.clear();
     }
-    NMFTP.Encoding = ftp::FtpEncodingNamed(ReadSetting("", "KodovaniFTP", "Windows-1250"));
+    client_.Encoding = ftp::FtpEncodingNamed(ReadSetting("", "KodovaniFTP", "Windows-1250"));
     try {
-        NMFTP.Connect();
-        NMFTP.Mode(ftp::MODE_BYTE);
+        client_.Connect();
+        client_.Mode(ftp::MODE_BYTE);
     } catch (const ftp::FtpLogInRefused& refused) {
         errorText = refused.message();
         const bool proxy = refused.atProxy();
-        if (hasNonAscii(proxy ? NMFTP.FWUserID : NMFTP.UserID) ||
-            hasNonAscii(proxy ? NMFTP.FWPassword : NMFTP.Password)) {
-            errorText += encodingHint(NMFTP.Encoding);
+        if (hasNonAscii(proxy ? client_.FWUserID : client_.UserID) ||
+            hasNonAscii(proxy ? client_.FWPassword : client_.Password)) {
+            errorText += encodingHint(client_.Encoding);
         }
         return false;
     } catch (const ftp::FtpError& error) {
@@ -108,16 +109,16 @@ bool TForm1::ConfigureFtpClient(Text& errorText) {
     return true;
 }
 
-bool TForm1::UploadFile(const Text& archivePath, Text& remoteName) {
-    if (!NMFTP.Connected()) {
-        WriteLog(cz("Upload se nezdařil."), true);
+bool SendRun::UploadFile(const Text& archivePath, Text& remoteName) {
+    if (!client_.Connected()) {
+        Log.WriteLog(cz("Upload se nezdařil."), true);
         return false;
     }
     Delivery = {platform::fileNamePart(archivePath), 1, ReadSettingInt("DocasnyNazev", 1) != 0};
-    WriteLog("Upload ", true);
+    Log.WriteLog("Upload ", true);
     const auto failed = [this](const Text& why) {
-        WriteLog(cz("Chyba při uploadu."), true);
-        WriteLog(why, true);
+        Log.WriteLog(cz("Chyba při uploadu."), true);
+        Log.WriteLog(why, true);
         return false;
     };
     try {
@@ -132,28 +133,28 @@ bool TForm1::UploadFile(const Text& archivePath, Text& remoteName) {
         return failed(error.message());
     }
     remoteName = Delivery.StoredName();
-    WriteLog(Delivery.temporary ? cz("Ukládání pod dočasným názvem ") + remoteName +
-                                      cz(", konečný název bude ") + Delivery.FinalName()
-                                : cz("Ukládání pod konečným názvem ") + remoteName,
-             true);
+    Log.WriteLog(Delivery.temporary ? cz("Ukládání pod dočasným názvem ") + remoteName +
+                                          cz(", konečný název bude ") + Delivery.FinalName()
+                                    : cz("Ukládání pod konečným názvem ") + remoteName,
+                 true);
 
     // The caption that the run set shows how far the file has got; it is put back afterwards.
-    const Text runCaption = caption();
-    NMFTP.OnProgress = [this, &runCaption](std::int64_t sent, std::int64_t size) {
+    const Text runCaption = window_.Caption();
+    client_.OnProgress = [this, &runCaption](std::int64_t sent, std::int64_t size) {
         const std::int64_t percent = size == 0 ? 100 : sent * 100 / size;
-        setCaption(runCaption + cz(" - odesláno ") + std::to_string(sent) + " z " +
-                   std::to_string(size) + cz(" bytů (") + std::to_string(percent) + " %)");
+        window_.SetCaption(runCaption + cz(" - odesláno ") + std::to_string(sent) + " z " +
+                           std::to_string(size) + cz(" bytů (") + std::to_string(percent) + " %)");
     };
     struct Restore {
-        TForm1& form;
+        SendRun& run;
         const Text& caption;
         ~Restore() {
-            form.NMFTP.OnProgress = nullptr;
-            form.setCaption(caption);
+            run.client_.OnProgress = nullptr;
+            run.window_.SetCaption(caption);
         }
     } restore{*this, runCaption};
     try {
-        NMFTP.Upload(archivePath, remoteName);
+        client_.Upload(archivePath, remoteName);
     } catch (const ftp::FtpError& error) {
         failed(error.message());
         removeFromServer(remoteName);
@@ -162,11 +163,11 @@ bool TForm1::UploadFile(const Text& archivePath, Text& remoteName) {
     return true;
 }
 
-int TForm1::VerifyUploadSize(const Text& remoteName, std::int64_t archiveSize) {
-    const std::int64_t sent = NMFTP.BytesSentInLastUpload();
-    WriteLog(cz("Očekávaná velikost ") + std::to_string(archiveSize) +
-                 cz(" bytů; odesláno celkově ") + std::to_string(sent) + cz(" bytů"),
-             true);
+int SendRun::VerifyUploadSize(const Text& remoteName, std::int64_t archiveSize) {
+    const std::int64_t sent = client_.BytesSentInLastUpload();
+    Log.WriteLog(cz("Očekávaná velikost ") + std::to_string(archiveSize) +
+                     cz(" bytů; odesláno celkově ") + std::to_string(sent) + cz(" bytů"),
+                 true);
     if (sent != archiveSize || !storedSizeAgrees(remoteName, archiveSize)) {
         removeFromServer(remoteName);
         return 2;
@@ -177,58 +178,58 @@ int TForm1::VerifyUploadSize(const Text& remoteName, std::int64_t archiveSize) {
     return giveFinalName(remoteName) ? 1 : 2;
 }
 
-bool TForm1::storedSizeAgrees(const Text& remoteName, std::int64_t expected) {
+bool SendRun::storedSizeAgrees(const Text& remoteName, std::int64_t expected) {
     // The server's own count proves what it keeps. A server that cannot tell (no SIZE, or a
     // folder it may only write to) leaves the decision to the bytes sent.
     std::optional<std::int64_t> stored;
     try {
-        stored = NMFTP.Size(remoteName);
+        stored = client_.Size(remoteName);
     } catch (const ftp::FtpError&) {
         // The connection failed after the server had confirmed the upload: the bytes decide.
     }
     if (!stored) {
-        WriteLog(cz("Velikost souboru na serveru nelze zjistit."), true);
+        Log.WriteLog(cz("Velikost souboru na serveru nelze zjistit."), true);
         return true;
     }
-    WriteLog(cz("Velikost souboru na serveru ") + std::to_string(*stored) + cz(" bytů"), true);
+    Log.WriteLog(cz("Velikost souboru na serveru ") + std::to_string(*stored) + cz(" bytů"), true);
     return *stored == expected;
 }
 
-std::optional<int> TForm1::freeNumber(int first) {
+std::optional<int> SendRun::freeNumber(int first) {
     for (int number = first; number <= kMostDeliveries; ++number) {
         ServerDelivery candidate = Delivery;
         candidate.number = number;
         const Text name = candidate.FinalName();
-        const std::optional<bool> exists = NMFTP.Exists(name);
+        const std::optional<bool> exists = client_.Exists(name);
         if (!exists) {
             // Without SIZE the server cannot say; the name is taken as it is, as before.
-            WriteLog(cz("Server nesdělil, zda na něm soubor ") + name +
-                         cz(" již je; soubor dostane tento název."),
-                     true);
+            Log.WriteLog(cz("Server nesdělil, zda na něm soubor ") + name +
+                             cz(" již je; soubor dostane tento název."),
+                         true);
             return number;
         }
         Text taken;
         if (*exists) {
             taken = name;
-        } else if (candidate.temporary && NMFTP.Exists(candidate.StoredName()) == true) {
+        } else if (candidate.temporary && client_.Exists(candidate.StoredName()) == true) {
             // The temporary file of another upload, going on or left by a failure: it is
             // neither replaced nor deleted, and the name counts as taken.
             taken = candidate.StoredName();
         } else {
             return number;
         }
-        WriteLog(cz("Na serveru již je soubor ") + taken + ".", true);
+        Log.WriteLog(cz("Na serveru již je soubor ") + taken + ".", true);
     }
     return std::nullopt;
 }
 
-bool TForm1::giveFinalName(const Text& storedName) {
+bool SendRun::giveFinalName(const Text& storedName) {
     for (;;) {
         const Text finalName = Delivery.FinalName();
         Text refusal;
         try {
-            NMFTP.Rename(storedName, finalName);
-            WriteLog(cz("Soubor přejmenován na konečný název ") + finalName, true);
+            client_.Rename(storedName, finalName);
+            Log.WriteLog(cz("Soubor přejmenován na konečný název ") + finalName, true);
             return true;
         } catch (const ftp::FtpError& error) {
             refusal = error.message();
@@ -236,18 +237,18 @@ bool TForm1::giveFinalName(const Text& storedName) {
         // A name taken since it was found free goes to this delivery's successor.
         std::optional<int> next;
         try {
-            if (NMFTP.Exists(finalName) == true) {
-                WriteLog(cz("Název ") + finalName + cz(" byl mezitím obsazen."), true);
+            if (client_.Exists(finalName) == true) {
+                Log.WriteLog(cz("Název ") + finalName + cz(" byl mezitím obsazen."), true);
                 next = freeNumber(Delivery.number + 1);
             }
         } catch (const ftp::FtpError&) {
             // The connection is gone: the refusal says what happened.
         }
         if (!next) {
-            WriteLog(refusal, true);
-            WriteLog(cz("Pokud server přejmenování souborů nedovoluje, vypněte v konfiguraci "
-                        "dočasný název (nastavení DocasnyNazev=0)."),
-                     true);
+            Log.WriteLog(refusal, true);
+            Log.WriteLog(cz("Pokud server přejmenování souborů nedovoluje, vypněte v konfiguraci "
+                            "dočasný název (nastavení DocasnyNazev=0)."),
+                         true);
             removeFromServer(storedName);
             return false;
         }
@@ -255,22 +256,25 @@ bool TForm1::giveFinalName(const Text& storedName) {
     }
 }
 
-void TForm1::removeFromServer(const Text& storedName) {
+void SendRun::removeFromServer(const Text& storedName) {
     // Only what this upload made: a store the server refused left no file of ours.
-    if (!NMFTP.StoreAcceptedInLastUpload()) {
+    if (!client_.StoreAcceptedInLastUpload()) {
         return;
     }
     Text failure;
-    if (!NMFTP.Connected()) {
+    if (!client_.Connected()) {
         failure = cz("spojení se serverem je přerušeno.");
     } else {
         try {
-            NMFTP.Delete(storedName);
-            WriteLog(cz("Soubor ") + storedName + cz(" byl ze serveru smazán."), true);
+            client_.Delete(storedName);
+            Log.WriteLog(cz("Soubor ") + storedName + cz(" byl ze serveru smazán."), true);
             return;
         } catch (const ftp::FtpError& error) {
             failure = error.message();
         }
     }
-    WriteLog(cz("Soubor ") + storedName + cz(" se nepodařilo ze serveru smazat: ") + failure, true);
+    Log.WriteLog(cz("Soubor ") + storedName + cz(" se nepodařilo ze serveru smazat: ") + failure,
+                 true);
 }
+
+} // namespace run

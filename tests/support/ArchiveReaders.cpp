@@ -1,4 +1,4 @@
-#include "unit/zip/ArchiveReaders.h"
+#include "support/ArchiveReaders.h"
 
 #include <array>
 #include <cstdio>

@@ -1,20 +1,17 @@
-// The run's work folder: the archives and gpg's messages of one program folder, in a folder of
-// the account inside the temporary folder, and the lock that keeps two runs of that program
-// folder apart. Two program folders, or two accounts, that share a temporary folder never touch
-// each other's archives, and a second run of one program folder stops before it checks anything.
+#include "run/WorkFolder.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
-#include "Umain.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SystemError.h"
 
-using platform::cz;
-
+namespace run {
 namespace {
+
+using platform::cz;
 
 // FNV-1a, 32 bits: stable between runs and versions, which is all that the folder's name needs.
 std::uint32_t nameHash(const Text& bytes) {
@@ -55,7 +52,7 @@ Text makingFailed(const Text& temp, const Text& folder, int error) {
 
 } // namespace
 
-bool TForm1::OpenWorkFolder(Text& problem) {
+bool WorkFolder::Open(Text& problem) {
     const platform::SystemFolder temp = platform::tempFolder();
     if (!temp.expressible) {
         problem = cz("Dočasný adresář ") + quoted(temp.path) +
@@ -79,19 +76,21 @@ bool TForm1::OpenWorkFolder(Text& problem) {
         problem = makingFailed(temp.path, folder, errno);
         return false;
     }
-    runLock_ = platform::FileLock::tryLock(folder + "lock");
-    if (!runLock_) {
+    lock_ = platform::FileLock::tryLock(folder + "lock");
+    if (!lock_) {
         problem = errno == EWOULDBLOCK
                       ? cz("Odesílání dat již probíhá v jiné instanci programu.")
                       : cz("Pracovní adresář ") + quoted(folder) + cz(" nelze použít (") +
                             platform::systemReason(errno) + ").";
         return false;
     }
-    WorkFolder = folder;
+    path_ = folder;
     return true;
 }
 
-void TForm1::CloseWorkFolder() {
-    runLock_.reset();
-    WorkFolder.clear();
+void WorkFolder::Close() {
+    lock_.reset();
+    path_.clear();
 }
+
+} // namespace run

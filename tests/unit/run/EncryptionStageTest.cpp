@@ -6,10 +6,10 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "gui/main/SendRunFixture.h"
 #include "support/DemoKeyring.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
+#include "unit/run/RunFixture.h"
 
 using platform::cz;
 using testsupport::readBytes;
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class EncryptionStage : public guitest::SendRunFixture {
+class EncryptionStage : public runtest::RunFixture {
 protected:
     const std::string workArchive = work("_ftp_file.zip");
     const std::string dated = work("20241209.zip"); // the fixture's clock says 9 December 2024
@@ -31,13 +31,13 @@ protected:
     void SetUp() override {
         openWorkFolder();
         list({dataFile("a.txt", "abc")});
-        ASSERT_EQ(form->ZipDataFiles(archivePath, archiveSize), 1);
+        ASSERT_EQ(run.ZipDataFiles(archivePath, archiveSize), 1);
         archiveSize = -1;
-        form->LogEnabled = true;
-        form->LogPath = logPath;
+        run.Log.LogEnabled = true;
+        run.Log.LogPath = logPath;
     }
 
-    int encrypt() { return form->EncryptArchive(archivePath, archiveSize); }
+    int encrypt() { return run.EncryptArchive(archivePath, archiveSize); }
 
     // gpg.exe as a shell script with this body.
     void scriptGpg(const std::string& body) {
@@ -193,7 +193,7 @@ TEST_F(EncryptionStage, WhatGpgLeavesDecidesTheResult) {
          {"Šifrovací aplikace neskončila do 1 s a byla ukončena.", "gpg: waiting"},
          false},
     };
-    form->GpgTimeLimit = std::chrono::seconds(1);
+    run.GpgTimeLimit = std::chrono::seconds(1);
     const std::string archive = readBytes(workArchive);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +203,7 @@ TEST_F(EncryptionStage, WhatGpgLeavesDecidesTheResult) {
         writeBytes(workArchive, archive);
         archivePath = workArchive;
         c.arrange();
-        form->AutoMode = c.unattended;
+        window.unattended = c.unattended;
         EXPECT_EQ(encrypt(), c.result);
         EXPECT_EQ(archivePath, c.pathIsEncrypted ? encrypted : "");
         EXPECT_EQ(archiveSize, -1);

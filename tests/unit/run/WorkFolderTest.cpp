@@ -9,25 +9,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QPushButton>
-
 #include "Unitpom.h"
-#include "gui/main/SendRunFixture.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
+#include "unit/run/RunFixture.h"
 
-using platform::application;
 using platform::cz;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCaption = "Projekt DALOMA - Odesílání dat - verze 1.3";
-
-class WorkFolder : public guitest::SendRunFixture {
+class WorkFolder : public runtest::RunFixture {
 protected:
     void SetUp() override {
         writeCompleteSettings();
@@ -36,25 +31,18 @@ protected:
     }
 
     // Runs once and checks that it stopped at once with `message`: logged after "Start ", shown
-    // in a box unless unattended, the program ended when unattended, nothing stored or packed.
+    // in a box unless unattended, nothing stored or packed, the caption put back.
     void expectStoppedWith(const Text& message, bool unattended) {
         fs::remove(logPath);
-        application().ClearTerminateForTesting();
         const std::string settingsBefore = testsupport::readBytes(settingsPath);
-        const auto shownBefore = modal.messages().size();
-        form->AutoMode = unattended;
-        form->ExitStatus = 0;
-        form->ButtonStartClick();
+        window.messages.clear();
+        window.unattended = unattended;
+        EXPECT_EQ(run.Send(), run::RunEnd::Stopped);
         EXPECT_EQ(logBytes(), runStart() + stampedText(message));
-        const std::vector<Text> messages = modal.messages();
-        const std::vector<Text> shown(messages.begin() + shownBefore, messages.end());
-        EXPECT_EQ(shown, unattended ? std::vector<Text>{} : std::vector<Text>{message});
-        EXPECT_EQ(application().Terminated(), unattended);
-        EXPECT_EQ(form->ExitStatus, unattended ? 1 : 0);
+        EXPECT_EQ(window.messages, unattended ? std::vector<Text>{} : std::vector<Text>{message});
         EXPECT_EQ(testsupport::readBytes(settingsPath), settingsBefore) << "the list not stored";
-        EXPECT_TRUE(form->PackedFiles.empty());
-        EXPECT_EQ(caption(), cz(kCaption));
-        EXPECT_TRUE(form->ButtonStart->isEnabled());
+        EXPECT_TRUE(run.PackedFiles.empty());
+        EXPECT_EQ(window.caption, cz(runtest::kMainCaption));
     }
 };
 
@@ -72,9 +60,9 @@ TEST_F(WorkFolder, IsTheAccountsOwnForEachProgramFolderAndClosedToOthers) {
     const auto workFolderOf = [&](const std::string& programFolderPath) {
         platform::setProgramFolderForTesting(programFolderPath);
         Text problem;
-        EXPECT_TRUE(form->OpenWorkFolder(problem)) << problem;
-        const Text opened = form->WorkFolder;
-        form->CloseWorkFolder();
+        EXPECT_TRUE(run.Work.Open(problem)) << problem;
+        const Text opened = run.Work.Path();
+        run.Work.Close();
         platform::setProgramFolderForTesting(programFolder.path());
         return opened;
     };
@@ -86,30 +74,31 @@ TEST_F(WorkFolder, IsTheAccountsOwnForEachProgramFolderAndClosedToOthers) {
 }
 
 TEST_F(WorkFolder, ASecondRunOfTheProgramFolderStopsAtOnce) {
-    auto first = makeForm(); // the run in the other instance, which holds the lock
+    run::WorkFolder other; // the run in the other instance, which holds the lock
     Text problem;
-    ASSERT_TRUE(first->OpenWorkFolder(problem)) << problem;
-    testsupport::writeBytes(logPath, std::string(100000, 'x')); // a log that a run would trim
+    ASSERT_TRUE(other.Open(problem)) << problem;
     for (const bool unattended : {false, true}) {
         SCOPED_TRACE(unattended ? "unattended" : "interactive");
-        testsupport::writeBytes(logPath, "");
         expectStoppedWith(cz("Odesílání dat již probíhá v jiné instanci programu."), unattended);
     }
-    first->CloseWorkFolder();
-    form->AutoMode = false;
-    form->ButtonStartClick();
+    EXPECT_FALSE(run.Work.Open(problem));
+    EXPECT_EQ(problem, cz("Odesílání dat již probíhá v jiné instanci programu."));
+    other.Close();
+    fs::remove(logPath);
+    window.unattended = false;
+    run.Send();
     EXPECT_NE(logBytes().find(cz("Kontrola nastavení")), std::string::npos)
         << "the lock went with the first run";
 }
 
 TEST_F(WorkFolder, ARunHeldOffDoesNotTrimTheLogUnderTheOtherRun) {
-    auto first = makeForm();
+    run::WorkFolder other;
     Text problem;
-    ASSERT_TRUE(first->OpenWorkFolder(problem)) << problem;
+    ASSERT_TRUE(other.Open(problem)) << problem;
     const std::string overgrown(100000, 'x');
     testsupport::writeBytes(logPath, overgrown);
-    form->AutoMode = true;
-    form->ButtonStartClick();
+    window.unattended = true;
+    EXPECT_EQ(run.Send(), run::RunEnd::Stopped);
     EXPECT_EQ(logBytes(), overgrown + runStart() +
                               stamped("Odesílání dat již probíhá v jiné instanci programu."));
 }
@@ -185,7 +174,7 @@ TEST_F(WorkFolder, AnUnusableTemporaryFolderStopsTheRunWithAMessageNamingIt) {
             std::error_code ignored;
             fs::remove(bare, ignored); // a file or a link; a folder stays
             openWorkFolder();          // as a run leaves it
-            form->CloseWorkFolder();
+            run.Work.Close();
             const auto message = c.arrange();
             if (message) {
                 expectStoppedWith(*message, unattended);

@@ -14,15 +14,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include <QListWidget>
-
-#include "gui/main/SendRunFixture.h"
-#include "platform/qt/QtText.h"
+#include "support/ArchiveReaders.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
 #include "support/ReadOnlyFolder.h"
-#include "unit/zip/ArchiveReaders.h"
+#include "unit/run/RunFixture.h"
 
 using platform::cz;
 using testsupport::randomBytes;
@@ -103,7 +100,7 @@ private:
     void (*savedHandler_)(int) = SIG_DFL;
 };
 
-class ArchiveStage : public guitest::SendRunFixture {
+class ArchiveStage : public runtest::RunFixture {
 protected:
     Text archivePath = "unset";
     std::int64_t archiveSize = -1;
@@ -113,9 +110,9 @@ protected:
 
     // The stage on its own, with the log that a run would have switched on.
     int pack() {
-        form->LogEnabled = true;
-        form->LogPath = logPath;
-        return form->ZipDataFiles(archivePath, archiveSize);
+        run.Log.LogEnabled = true;
+        run.Log.LogPath = logPath;
+        return run.ZipDataFiles(archivePath, archiveSize);
     }
 
     // The stage's two closing lines for `packed` files and the archive's size.
@@ -153,10 +150,10 @@ TEST_F(ArchiveStage, PacksEveryListedFileInListOrderUnderItsName) {
         EXPECT_EQ(entries[i].data, expected[i].second) << i;
     }
 
-    ASSERT_EQ(form->PackedFiles.size(), 3u);
+    ASSERT_EQ(run.PackedFiles.size(), 3u);
     const std::vector<std::string> paths = {textFile, binaryFile, czechFile};
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const PackedFile& packed = form->PackedFiles[i];
+        const run::PackedFile& packed = run.PackedFiles[i];
         EXPECT_EQ(packed.path, i == 2 ? cz(paths[i]) : paths[i]);
         EXPECT_TRUE(packed.whole) << i;
         EXPECT_EQ(std::make_pair(packed.size, packed.modifyTime), sizeAndTime(paths[i])) << i;
@@ -165,7 +162,7 @@ TEST_F(ArchiveStage, PacksEveryListedFileInListOrderUnderItsName) {
 
 TEST_F(ArchiveStage, TheCaptionCountsTheFilesAndComesBackAfterwards) {
     list({dataFile("a.txt", "a"), dataFile("b.txt", "b"), dataFile("c.txt", "c")});
-    form->setWindowTitle(platform::toQString(cz("Zipování souborů...")));
+    window.SetCaption(cz("Zipování souborů..."));
     EXPECT_EQ(captionsAtPumps([&] { EXPECT_EQ(pack(), 1); }),
               (std::vector<Text>{
                   cz("Zipování souborů... - soubor 1 / celkově 3 soubory(ů)"),
@@ -216,7 +213,7 @@ TEST_F(ArchiveStage, AnOldArchiveThatCannotBeDeletedStopsThePacking) {
     EXPECT_EQ(archiveSize, -1) << "no size without a closed archive";
     EXPECT_EQ(logBytes(), stamped("Mazání starého souboru " + archive));
     EXPECT_EQ(readBytes(archive), "an archive of yesterday");
-    EXPECT_TRUE(form->PackedFiles.empty());
+    EXPECT_TRUE(run.PackedFiles.empty());
 }
 
 // What the check found but could not go into the archive whole is not counted, is named with
@@ -255,7 +252,7 @@ TEST_F(ArchiveStage, AFileThatCannotBePackedWholeIsNamedWithItsReasonAndNotCount
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        form->ListFiles->clear();
+        clearList();
         fs::remove(logPath);
         fs::remove(archive);
         const std::string first = dataFile("a.txt", "a");
@@ -268,15 +265,15 @@ TEST_F(ArchiveStage, AFileThatCannotBePackedWholeIsNamedWithItsReasonAndNotCount
         EXPECT_EQ(logBytes(),
                   stamped("Soubor " + left + " se nepodařilo celý zazipovat: " + c.reason + ".") +
                       countLines(2, archiveSize));
-        EXPECT_EQ(form->NotPacked, std::vector<Text>{left});
+        EXPECT_EQ(run.NotPacked, std::vector<Text>{left});
         const auto entries = ziptest::readWithPython(archive);
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].name, "a.txt");
         EXPECT_EQ(entries[1].name, "c.txt");
-        ASSERT_EQ(form->PackedFiles.size(), 3u);
-        EXPECT_TRUE(form->PackedFiles[0].whole);
-        EXPECT_FALSE(form->PackedFiles[1].whole);
-        EXPECT_TRUE(form->PackedFiles[2].whole);
+        ASSERT_EQ(run.PackedFiles.size(), 3u);
+        EXPECT_TRUE(run.PackedFiles[0].whole);
+        EXPECT_FALSE(run.PackedFiles[1].whole);
+        EXPECT_TRUE(run.PackedFiles[2].whole);
         fifo.reset();
     }
 }
@@ -284,14 +281,14 @@ TEST_F(ArchiveStage, AFileThatCannotBePackedWholeIsNamedWithItsReasonAndNotCount
 TEST_F(ArchiveStage, AFileThatWasMissingAtTheCheckIsNotNamedAgain) {
     const std::string gone = programFolder.file("gone.txt");
     list({dataFile("a.txt", "a"), gone});
-    form->LogEnabled = true;
-    form->LogPath = logPath;
+    run.Log.LogEnabled = true;
+    run.Log.LogPath = logPath;
     Text badName;
-    ASSERT_EQ(form->CheckDataFile(badName), 2);
+    ASSERT_EQ(run.CheckDataFile(badName), 2);
     fs::remove(logPath);
     EXPECT_EQ(pack(), 1);
     EXPECT_EQ(logBytes(), countLines(1, archiveSize)) << "the check has named it";
-    EXPECT_TRUE(form->NotPacked.empty());
+    EXPECT_TRUE(run.NotPacked.empty());
 }
 
 TEST_F(ArchiveStage, AnArchiveWithoutAWholeFileIsNothingToSend) {
@@ -303,7 +300,7 @@ TEST_F(ArchiveStage, AnArchiveWithoutAWholeFileIsNothingToSend) {
               stamped("Soubor " + gone +
                       " se nepodařilo celý zazipovat: soubor nebo adresář neexistuje.") +
                   countLines(0, archiveSize));
-    EXPECT_EQ(form->NotPacked, std::vector<Text>{gone});
+    EXPECT_EQ(run.NotPacked, std::vector<Text>{gone});
 }
 
 TEST_F(ArchiveStage, AFileThatGrowsWhileItIsPackedDoesNotCountAsWhole) {
@@ -315,14 +312,14 @@ TEST_F(ArchiveStage, AFileThatGrowsWhileItIsPackedDoesNotCountAsWhole) {
         EXPECT_EQ(pack(), 1);
         ASSERT_TRUE(grower.grew()) << "the file did not grow while it was packed";
     }
-    ASSERT_EQ(form->PackedFiles.size(), 2u);
-    EXPECT_FALSE(form->PackedFiles[0].whole);
-    EXPECT_TRUE(form->PackedFiles[1].whole);
+    ASSERT_EQ(run.PackedFiles.size(), 2u);
+    EXPECT_FALSE(run.PackedFiles[0].whole);
+    EXPECT_TRUE(run.PackedFiles[1].whole);
     EXPECT_EQ(logBytes(), stamped("Soubor " + growing +
                                   " se nepodařilo celý zazipovat: soubor se během zipování "
                                   "změnil.") +
                               countLines(1, archiveSize));
-    EXPECT_EQ(form->NotPacked, std::vector<Text>{growing});
+    EXPECT_EQ(run.NotPacked, std::vector<Text>{growing});
 }
 
 // On a full disk the central directory is lost: such an archive is no archive, whatever its size.
@@ -343,8 +340,8 @@ TEST_F(ArchiveStage, AnArchiveThatCannotBeCompletedIsNotSentAndNothingCountsAsPa
                               stamped("Zazipováno celkem 1") +
                               stamped("Archiv " + archive + " se nepodařilo dokončit.") +
                               stamped("Zazipováno celkem 1; celková velikost 0 bytů"));
-    ASSERT_EQ(form->PackedFiles.size(), 1u);
-    EXPECT_FALSE(form->PackedFiles[0].whole);
+    ASSERT_EQ(run.PackedFiles.size(), 1u);
+    EXPECT_FALSE(run.PackedFiles[0].whole);
 }
 
 TEST_F(ArchiveStage, AnEmptyListPacksNothingAndLeavesNoOpenArchive) {

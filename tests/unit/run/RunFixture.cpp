@@ -1,0 +1,47 @@
+#include "unit/run/RunFixture.h"
+
+namespace runtest {
+
+RunFixture::RunFixture() {
+    window.caption = platform::cz(kMainCaption);
+}
+
+void RunFixture::list(const std::vector<std::string>& items) {
+    listed.insert(listed.end(), items.begin(), items.end());
+    run.Log.ForgetListedFiles();
+}
+
+void RunFixture::clearList() {
+    listed.clear();
+    run.Log.ForgetListedFiles();
+}
+
+std::vector<Text> RunFixture::captionsAtPumps(const std::function<void()>& action) {
+    window.captionsAtPumps.clear();
+    action();
+    return window.captionsAtPumps;
+}
+
+bool RunFixture::builtForDemoKey() {
+    return testsupport::DemoKeyring::keyId() == SENDER_RECIPIENT_ID;
+}
+
+std::string RunFixture::findWorkFolder() {
+    openWorkFolder();
+    const std::string folder = run.Work.Path();
+    run.Work.Close();
+    return folder;
+}
+
+void RunFixture::openWorkFolder() {
+    Text problem;
+    ASSERT_TRUE(run.Work.Open(problem)) << problem;
+}
+
+void RunFixture::useRealGpg() {
+    linkRealGpg();
+    keyring_.emplace();
+    setEnvironment("GNUPGHOME", keyring_->senderHome());
+}
+
+} // namespace runtest
