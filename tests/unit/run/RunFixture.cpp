@@ -4,6 +4,8 @@ namespace runtest {
 
 RunFixture::RunFixture() {
     window.caption = platform::cz(kMainCaption);
+    // As in the main window: while the client waits, the window pumps.
+    client.OnIdle = [this] { window.Pump(); };
 }
 
 void RunFixture::list(const std::vector<std::string>& items) {

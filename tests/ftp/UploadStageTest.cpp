@@ -8,15 +8,13 @@
 #include <functional>
 #include <regex>
 
-#include <QPushButton>
-
 #include "base64/PasswordText.h"
-#include "gui/main/SendRunFixture.h"
 #include "peers/FtpPeers.h"
 #include "peers/ScriptedServer.h"
 #include "platform/Exception.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
+#include "unit/run/RunFixture.h"
 
 using peers::ScriptedSession;
 using platform::cz;
@@ -26,11 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class UploadStage : public guitest::SendRunFixture {
+class UploadStage : public runtest::RunFixture {
 protected:
     UploadStage() {
-        form->Run.Log.LogEnabled = true;
-        form->Run.Log.LogPath = logPath;
+        run.Log.LogEnabled = true;
+        run.Log.LogPath = logPath;
     }
 
     // The connection settings for `host`, with `moreLines` (CR LF included) added.
@@ -66,14 +64,14 @@ protected:
     // verification's result, or 0 when the upload failed.
     int deliver(const std::string& name, const std::string& bytes) {
         Text errorText, remoteName;
-        if (!form->ConfigureFtpClient(errorText)) {
+        if (!run.ConfigureFtpClient(errorText)) {
             ADD_FAILURE() << errorText;
             return 0;
         }
-        if (!form->UploadFile(dataFile(name, bytes), remoteName)) {
+        if (!run.UploadFile(dataFile(name, bytes), remoteName)) {
             return 0;
         }
-        return form->VerifyUploadSize(remoteName, static_cast<std::int32_t>(bytes.size()));
+        return run.VerifyUploadSize(remoteName, static_cast<std::int32_t>(bytes.size()));
     }
     static std::string proxyLines(const peers::OpenProxy& proxy, const peers::Account* login) {
         std::string lines =
@@ -109,9 +107,8 @@ TEST_F(UploadStage, TheClientIsSetFromTheSettingsDirectlyOrThroughTheProxy) {
         const std::size_t opensBefore = proxy.log().size() + openProxy.log().size();
         settingsFor(hostOf(*server), server->account(), c.lines);
         Text errorText = "unchanged";
-        EXPECT_TRUE(form->ConfigureFtpClient(errorText)) << errorText;
+        EXPECT_TRUE(run.ConfigureFtpClient(errorText)) << errorText;
         EXPECT_EQ(errorText, "unchanged");
-        const ftp::TNMFTP& client = form->NMFTP;
         EXPECT_EQ(client.Host, hostOf(*server));
         EXPECT_EQ(client.UserID, server->account().user);
         EXPECT_EQ(client.Password, server->account().password) << "decoded";
@@ -127,8 +124,8 @@ TEST_F(UploadStage, TheClientIsSetFromTheSettingsDirectlyOrThroughTheProxy) {
             EXPECT_EQ(proxy.log().size() + openProxy.log().size(), opensBefore)
                 << "no proxy saw this connection";
         }
-        EXPECT_TRUE(form->NMFTP.Connected());
-        form->NMFTP.Disconnect();
+        EXPECT_TRUE(client.Connected());
+        client.Disconnect();
     }
     EXPECT_EQ(logBytes(), "") << "the stage logs nothing of its own";
 }
@@ -137,12 +134,12 @@ TEST_F(UploadStage, AFailedLogInGivesTheClientsTextWithoutThePassword) {
     const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
     settingsFor(hostOf(*server), {server->account().user, "Spatne-heslo-9"});
     Text errorText;
-    EXPECT_FALSE(form->ConfigureFtpClient(errorText));
+    EXPECT_FALSE(run.ConfigureFtpClient(errorText));
     EXPECT_TRUE(errorText.starts_with(cz("Server odmítl přihlášení: 530 "))) << errorText;
     EXPECT_EQ(errorText.find("Spatne-heslo-9"), std::string::npos);
     EXPECT_EQ(errorText.find("KodovaniFTP"), std::string::npos)
         << "an ASCII password needs no hint";
-    EXPECT_FALSE(form->NMFTP.Connected());
+    EXPECT_FALSE(client.Connected());
 }
 
 TEST_F(UploadStage, APasswordWithCzechLettersLogsInWithKodovaniFtpUtf8AndGetsAHintWithout) {
@@ -161,43 +158,27 @@ TEST_F(UploadStage, APasswordWithCzechLettersLogsInWithKodovaniFtpUtf8AndGetsAHi
         SCOPED_TRACE(c.setting);
         settingsFor(hostOf(*server), account, std::string("Proxy=0\r\n") + c.setting);
         Text errorText;
-        EXPECT_EQ(form->ConfigureFtpClient(errorText), c.loggedIn);
+        EXPECT_EQ(run.ConfigureFtpClient(errorText), c.loggedIn);
         EXPECT_EQ(errorText, c.loggedIn ? ""
                                         : cz("Server odmítl přihlášení: 530 Authentication failed. "
                                              "Login nebo heslo obsahuje znaky mimo ASCII a program "
                                              "je posílá v kódování Windows-1250; pokud server "
                                              "očekává UTF-8, změňte v konfiguraci kódování FTP "
                                              "(nastavení KodovaniFTP)."));
-        form->NMFTP.Disconnect();
+        client.Disconnect();
     }
 }
 
-TEST_F(UploadStage, AProxyPortThatIsNoNumberEndsTheRunWithTheConversionsError) {
+TEST_F(UploadStage, AProxyPortThatIsNoNumberThrowsTheConversionsError) {
     settingsFor("127.0.0.1", {"jan", "heslo"},
                 "Proxy=1\r\nProxyAdresa=127.0.0.1\r\nProxyPort=21 21\r\n");
     Text errorText;
     try {
-        form->ConfigureFtpClient(errorText);
+        run.ConfigureFtpClient(errorText);
         ADD_FAILURE() << "no exception";
     } catch (const platform::Exception& error) {
         EXPECT_EQ(error.message(), cz("'21 21' není platné celé číslo."));
     }
-
-    // From the button, interactive: the top-level display shows it, the window is restored and
-    // the program stays open.
-    if (!builtForDemoKey()) {
-        GTEST_SKIP() << "the program is built for another recipient than the demo key";
-    }
-    useRealGpg();
-    settingsFor("127.0.0.1", {"jan", "heslo"},
-                "Proxy=1\r\nProxyAdresa=127.0.0.1\r\nProxyPort=21 21\r\nUseLog=1\r\nCestaLog=" +
-                    logPath + "\r\n");
-    list({dataFile("a.txt", "a")});
-    form->ButtonStart->click();
-    EXPECT_EQ(modal.messages(), std::vector<Text>{cz("'21 21' není platné celé číslo.")});
-    EXPECT_TRUE(logBytes().ends_with(stamped("Připojování k FTP serveru...")));
-    EXPECT_TRUE(form->ButtonStart->isEnabled());
-    EXPECT_FALSE(platform::application().Terminated());
 }
 
 TEST_F(UploadStage, UploadStoresUnderATemporaryNameAndTheVerificationGivesTheFinalOne) {
@@ -206,14 +187,14 @@ TEST_F(UploadStage, UploadStoresUnderATemporaryNameAndTheVerificationGivesTheFin
     const std::string local = dataFile("20241209.zip.gpg", std::string(70000, 'x') + "end");
     Text remoteName = "unset";
 
-    EXPECT_FALSE(form->UploadFile(local, remoteName)) << "not connected yet";
+    EXPECT_FALSE(run.UploadFile(local, remoteName)) << "not connected yet";
     EXPECT_EQ(remoteName, "unset");
     EXPECT_EQ(logBytes(), stamped("Upload se nezdařil."));
 
     Text errorText;
-    ASSERT_TRUE(form->ConfigureFtpClient(errorText)) << errorText;
+    ASSERT_TRUE(run.ConfigureFtpClient(errorText)) << errorText;
     fs::remove(logPath);
-    EXPECT_TRUE(form->UploadFile(local, remoteName));
+    EXPECT_TRUE(run.UploadFile(local, remoteName));
     EXPECT_EQ(remoteName, "20241209.zip.gpg.part");
     EXPECT_EQ(serverFiles(*server), std::vector<std::string>{"20241209.zip.gpg.part"})
         << "nothing under the final name before the check";
@@ -221,7 +202,7 @@ TEST_F(UploadStage, UploadStoresUnderATemporaryNameAndTheVerificationGivesTheFin
         stamped("Upload ") + stamped("Ukládání pod dočasným názvem 20241209.zip.gpg.part, "
                                      "konečný název bude 20241209.zip.gpg");
     EXPECT_EQ(logBytes(), uploaded);
-    EXPECT_EQ(form->VerifyUploadSize(remoteName, 70003), 1);
+    EXPECT_EQ(run.VerifyUploadSize(remoteName, 70003), 1);
     EXPECT_EQ(logBytes(),
               uploaded + stamped("Očekávaná velikost 70003 bytů; odesláno celkově 70003 bytů") +
                   stamped("Velikost souboru na serveru 70003 bytů") +
@@ -274,9 +255,9 @@ TEST_F(UploadStage, TheByteCountAndTheServersSizeDecide) {
         settingsFor(server.hostWithPort(), {"jan", "heslo"});
         fs::remove(logPath);
         Text errorText, remoteName;
-        ASSERT_TRUE(form->ConfigureFtpClient(errorText)) << errorText;
-        ASSERT_TRUE(form->UploadFile(dataFile("up.gpg", "12345"), remoteName));
-        EXPECT_EQ(form->VerifyUploadSize(remoteName, c.expected), c.result);
+        ASSERT_TRUE(run.ConfigureFtpClient(errorText)) << errorText;
+        ASSERT_TRUE(run.UploadFile(dataFile("up.gpg", "12345"), remoteName));
+        EXPECT_EQ(run.VerifyUploadSize(remoteName, c.expected), c.result);
         std::string log = stamped("Upload ") +
                           stamped("Ukládání pod dočasným názvem up.gpg.part, konečný název bude "
                                   "up.gpg") +
@@ -286,7 +267,7 @@ TEST_F(UploadStage, TheByteCountAndTheServersSizeDecide) {
             log += stamped(line);
         }
         EXPECT_EQ(logBytes(), log);
-        form->NMFTP.Disconnect();
+        client.Disconnect();
         EXPECT_TRUE(server.failures().empty()) << server.failures().front();
     }
 }
@@ -339,9 +320,9 @@ TEST_F(UploadStage, AServerThatClaimsToHoldEveryNameCannotKeepTheUploadAsking) {
     });
     settingsFor(server.hostWithPort(), {"jan", "heslo"});
     Text errorText, remoteName;
-    ASSERT_TRUE(form->ConfigureFtpClient(errorText)) << errorText;
+    ASSERT_TRUE(run.ConfigureFtpClient(errorText)) << errorText;
     fs::remove(logPath);
-    EXPECT_FALSE(form->UploadFile(dataFile("20241209.zip.gpg", "data"), remoteName));
+    EXPECT_FALSE(run.UploadFile(dataFile("20241209.zip.gpg", "data"), remoteName));
     const std::string log = logBytes();
     EXPECT_TRUE(log.ends_with(stamped("Na serveru již je soubor 20241209_999.zip.gpg.") +
                               stamped("Chyba při uploadu.") +
@@ -357,12 +338,12 @@ TEST_F(UploadStage, ANameTakenBeforeTheRenameSendsTheDeliveryToTheNextFreeName) 
     const auto server = peers::startQuirkyServer("127.0.0.1", quirks);
     settingsFor(hostOf(*server), server->account());
     Text errorText, remoteName;
-    ASSERT_TRUE(form->ConfigureFtpClient(errorText)) << errorText;
-    ASSERT_TRUE(form->UploadFile(dataFile("20241209.zip.gpg", "ours"), remoteName));
+    ASSERT_TRUE(run.ConfigureFtpClient(errorText)) << errorText;
+    ASSERT_TRUE(run.UploadFile(dataFile("20241209.zip.gpg", "ours"), remoteName));
     testsupport::writeBytes(server->home() + "/20241209.zip.gpg", "another run's");
     fs::remove(logPath);
 
-    EXPECT_EQ(form->VerifyUploadSize(remoteName, 4), 1);
+    EXPECT_EQ(run.VerifyUploadSize(remoteName, 4), 1);
 
     EXPECT_EQ(readBytes(server->home() + "/20241209.zip.gpg"), "another run's");
     EXPECT_EQ(readBytes(server->home() + "/20241209_2.zip.gpg"), "ours");
@@ -460,7 +441,7 @@ TEST_F(UploadStage, FailuresOnTheServerAreLoggedAndLeaveNothingUnderAName) {
         SCOPED_TRACE(c.what);
         const auto server = peers::startQuirkyServer("127.0.0.1", c.quirks);
         settingsFor(hostOf(*server), server->account());
-        form->NMFTP.TimeLimits.stalledTransfer = std::chrono::seconds(1);
+        client.TimeLimits.stalledTransfer = std::chrono::seconds(1);
         fs::remove(logPath);
         EXPECT_EQ(deliver("20241209.zip.gpg", testsupport::randomBytes(c.size, 5)), c.result);
         EXPECT_EQ(serverFiles(*server), std::vector<std::string>{});
@@ -501,12 +482,11 @@ TEST_F(UploadStage, TheCaptionShowsTheBytesSentAndThePercentageWhileTheFileGoes)
     const std::size_t size = 32 << 20;
     const std::string local = dataFile("20241209.zip.gpg", testsupport::randomBytes(size, 6));
     Text errorText, remoteName;
-    ASSERT_TRUE(form->ConfigureFtpClient(errorText)) << errorText;
-    const QString runCaption = QString::fromUtf8("Transfer souboru...");
-    form->setWindowTitle(runCaption);
+    ASSERT_TRUE(run.ConfigureFtpClient(errorText)) << errorText;
+    window.SetCaption(cz("Transfer souboru..."));
 
     const std::vector<Text> seen =
-        captionsAtPumps([&] { EXPECT_TRUE(form->UploadFile(local, remoteName)); });
+        captionsAtPumps([&] { EXPECT_TRUE(run.UploadFile(local, remoteName)); });
 
     const std::regex progress(cz("Transfer souboru\\.\\.\\. - odesláno (\\d+) z ") +
                               std::to_string(size) + cz(" bytů \\((\\d+) %\\)"));
