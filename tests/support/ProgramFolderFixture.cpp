@@ -61,6 +61,16 @@ void ProgramFolderFixture::linkRealGpg() {
     std::filesystem::create_symlink(SENDER_GPG, programFolder.file("gpg.exe"));
 }
 
+void ProgramFolderFixture::useRealGpg() {
+    linkRealGpg();
+    keyring_.emplace();
+    setEnvironment("GNUPGHOME", keyring_->senderHome());
+}
+
+bool ProgramFolderFixture::builtForDemoKey() {
+    return DemoKeyring::keyId() == SENDER_RECIPIENT_ID;
+}
+
 std::string ProgramFolderFixture::dataFile(const std::string& name, const std::string& bytes) {
     writeBytes(programFolder.file(name), bytes);
     return programFolder.file(name);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Text.h"
+#include "support/DemoKeyring.h"
 #include "support/TempFolder.h"
 
 namespace testsupport {
@@ -38,6 +39,13 @@ protected:
     void placeGpg();
     // gpg.exe in the program folder: a link to the system's gpg, as the build places it.
     void linkRealGpg();
+    // Real encryption: gpg.exe linked to the system's gpg, GNUPGHOME holding the demo public key.
+    void useRealGpg();
+    // True when the program encrypts for the demo key (the build's default recipient), so that
+    // the demo secret key can decrypt what it makes.
+    static bool builtForDemoKey();
+    // The demo keyring; useRealGpg makes it.
+    const DemoKeyring& keyring() const { return *keyring_; }
     // A data file in the program folder; its full path.
     std::string dataFile(const std::string& name, const std::string& bytes);
 
@@ -56,6 +64,7 @@ protected:
     static std::string runStart();
 
 private:
+    std::optional<DemoKeyring> keyring_;
     // The variables set, with their values before (nullopt: unset), restored in reverse order.
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };

@@ -17,10 +17,6 @@ Text SendRunFixture::caption() const {
     return platform::fromQStringLossy(form->windowTitle());
 }
 
-bool SendRunFixture::builtForDemoKey() {
-    return testsupport::DemoKeyring::keyId() == SENDER_RECIPIENT_ID;
-}
-
 std::vector<Text> SendRunFixture::captionsAtPumps(const std::function<void()>& action) {
     std::vector<Text> seen;
     bool looking = true;
@@ -47,12 +43,6 @@ std::string SendRunFixture::findWorkFolder() {
 void SendRunFixture::openWorkFolder() {
     Text problem;
     ASSERT_TRUE(form->Run.Work.Open(problem)) << problem;
-}
-
-void SendRunFixture::useRealGpg() {
-    linkRealGpg();
-    keyring_.emplace();
-    setEnvironment("GNUPGHOME", keyring_->senderHome());
 }
 
 } // namespace guitest

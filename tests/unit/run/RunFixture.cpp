@@ -24,10 +24,6 @@ std::vector<Text> RunFixture::captionsAtPumps(const std::function<void()>& actio
     return window.captionsAtPumps;
 }
 
-bool RunFixture::builtForDemoKey() {
-    return testsupport::DemoKeyring::keyId() == SENDER_RECIPIENT_ID;
-}
-
 std::string RunFixture::findWorkFolder() {
     openWorkFolder();
     const std::string folder = run.Work.Path();
@@ -38,12 +34,6 @@ std::string RunFixture::findWorkFolder() {
 void RunFixture::openWorkFolder() {
     Text problem;
     ASSERT_TRUE(run.Work.Open(problem)) << problem;
-}
-
-void RunFixture::useRealGpg() {
-    linkRealGpg();
-    keyring_.emplace();
-    setEnvironment("GNUPGHOME", keyring_->senderHome());
 }
 
 } // namespace runtest

@@ -1,16 +1,13 @@
 #pragma once
-// A send run in a program folder of its own, in a fake window, through a real FTP client, of a
-// list that the test holds; on request the demo keyring in GNUPGHOME with gpg.exe linked to the
-// real gpg.
+// A send run in a program folder of its own (testsupport::ProgramFolderFixture), in a fake window,
+// through a real FTP client, of a list that the test holds.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "ftp/TNMFTP.h"
 #include "run/SendRun.h"
-#include "support/DemoKeyring.h"
 #include "support/ProgramFolderFixture.h"
 #include "unit/run/FakeRunWindow.h"
 
@@ -42,18 +39,9 @@ protected:
     // called on their own.
     void openWorkFolder();
 
-    // Real encryption: gpg.exe linked to the system's gpg, GNUPGHOME holding the demo public key.
-    void useRealGpg();
-    // True when the program encrypts for the demo key (the build's default recipient), so that
-    // the demo secret key can decrypt what it makes.
-    static bool builtForDemoKey();
-    // The demo keyring; useRealGpg makes it.
-    const testsupport::DemoKeyring& keyring() const { return *keyring_; }
-
 private:
     std::string workFolder_ = findWorkFolder();
     std::string findWorkFolder();
-    std::optional<testsupport::DemoKeyring> keyring_;
 };
 
 } // namespace runtest
