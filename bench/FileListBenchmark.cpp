@@ -16,8 +16,8 @@
 
 #include "Timing.h"
 #include "Umain.h"
-#include "platform/Application.h"
 #include "platform/Paths.h"
+#include "platform/qt/Application.h"
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 

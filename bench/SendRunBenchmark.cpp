@@ -20,8 +20,8 @@
 
 #include "Timing.h"
 #include "Umain.h"
-#include "platform/Application.h"
 #include "platform/Paths.h"
+#include "platform/qt/Application.h"
 #include "support/FileBytes.h"
 
 namespace {
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     platform::setProgramFolderForTesting(platform::fromUtf8Lossy(folder));
     TForm1 form(nullptr, {});
     Text problem;
-    if (!form.OpenWorkFolder(problem)) {
+    if (!form.Run.Work.Open(problem)) {
         std::fprintf(stderr, "%s\n", platform::toUtf8(problem).c_str());
         return 1;
     }

@@ -14,7 +14,7 @@ build="$top/build-demo"
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$build" -DSENDER_WITH_BENCHMARKS=OFF >/dev/null
+cmake -S "$top" -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target Projekt -j"$jobs"
 
 work=$(mktemp -d /tmp/daloma-demo-XXXXXX)

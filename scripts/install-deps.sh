@@ -4,11 +4,11 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config git        # build
-    libgtest-dev libbenchmark-dev time   # unit tests, benchmarks (and /usr/bin/time for them)
+    cmake g++ make git                   # build
+    libgtest-dev time                    # the tests; /usr/bin/time for the benchmark scripts
     qt6-base-dev libgl-dev               # the program's windows
     qt6-translations-l10n                # Qt's own texts (Ano, Ne, file dialogs) in Czech
-    fonts-dejavu-core xvfb xauth         # fonts for the offscreen platform, screenshots
+    fonts-dejavu-core                    # fonts for the offscreen platform
     clang-format                         # the format check
     clang libclang-rt-14-dev             # the fuzz targets (libFuzzer) in the short fuzzing run
     python3 python3-pyftpdlib            # the FTP server that tests and the demo run on 127.0.0.1

@@ -8,11 +8,11 @@
 
 #include "Umain.h"
 #include "Unitpom.h"
-#include "platform/Application.h"
 #include "platform/FileHandle.h"
-#include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Modal.h"
 
 namespace {
 

@@ -21,16 +21,16 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "Umain.h"
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "ftp/TNMFTP.h"
-#include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/IntegerText.h"
-#include "platform/Modal.h"
 #include "platform/Paths.h"
-#include "platform/QtText.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Modal.h"
+#include "platform/qt/QtText.h"
+#include "run/TransferLog.h"
 
 using platform::cz;
 using platform::modal;
@@ -43,13 +43,6 @@ constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 // The values of KodovaniFTP, in the order of the dialog's list.
 constexpr const char* kEncodings[] = {"Windows-1250", "UTF-8"};
-
-// True when a log at `path` would write over Settings.ini, the program or a file that the main
-// window owning the dialog lists.
-bool logWouldOverwrite(const QWidget* owner, const Text& path) {
-    const auto* form = dynamic_cast<const TForm1*>(owner);
-    return TForm1::LogWouldOverwrite(path, form ? form->ListItems() : std::vector<Text>{});
-}
 
 // A check box or radio button that reports the release of a mouse button or a key after the
 // widget has handled it, so that the handler sees the new check mark.
@@ -196,10 +189,11 @@ Text unstorablePathMessage(const QString& path) {
 
 } // namespace
 
-TFormKonfigurace::TFormKonfigurace(QWidget* Owner)
+TFormKonfigurace::TFormKonfigurace(QWidget* Owner, std::vector<Text> listedFiles)
     : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint) {
+                         Qt::WindowCloseButtonHint),
+      listedFiles_(std::move(listedFiles)) {
     setWindowTitle(q("Konfigurace programu"));
     setFixedSize(kClientWidth, kClientHeight);
     // "MS Sans Serif" 8 points at 96 dpi; Qt falls back to the nearest font it has.
@@ -476,7 +470,7 @@ bool TFormKonfigurace::ValidateInput() {
         if (platform::fileNamePart(logPath).empty()) {
             setText(EditCestaLog, platform::withTrailingSeparator(logPath) + "Log.log");
         }
-        if (logWouldOverwrite(parentWidget(), textOf(EditCestaLog))) {
+        if (run::TransferLog::WouldOverwrite(textOf(EditCestaLog), listedFiles_)) {
             return refuse("LOG soubor nesmí být souborem nastavení Settings.ini, programem ani "
                           "souborem ze seznamu odesílaných souborů. Zvolte jinou cestu.");
         }

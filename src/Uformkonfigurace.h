@@ -8,11 +8,13 @@
 // setting (passwords in their stored form) and closes; "Storno", Esc and the close box close
 // without writing. Nothing is kept between showings.
 
+#include <vector>
+
 #include <QDialog>
 
-#include "platform/BrowseDialog.h"
-#include "platform/SaveDialog.h"
 #include "platform/Text.h"
+#include "platform/qt/BrowseDialog.h"
+#include "platform/qt/SaveDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,8 +27,9 @@ class QRadioButton;
 
 class TFormKonfigurace : public QDialog {
 public:
-    // The dialog as designed, owned by `Owner` and centred over it when shown.
-    explicit TFormKonfigurace(QWidget* Owner);
+    // The dialog as designed, owned by `Owner` and centred over it when shown. `listedFiles` are
+    // the data files of the main window's list, which the log must never write over.
+    explicit TFormKonfigurace(QWidget* Owner, std::vector<Text> listedFiles = {});
 
     // Shows the dialog modally; returns when it has been closed.
     int ShowModal() { return exec(); }
@@ -106,5 +109,6 @@ private:
     // message; nullptr when every one can be stored.
     const QLineEdit* unstorableField(Text& name) const;
 
+    const std::vector<Text> listedFiles_;
     bool activated_ = false;
 };

@@ -7,29 +7,18 @@
 #include <QListWidget>
 
 #include "Umain.h"
-#include "UmainMessages.h"
 #include "Unitpom.h"
-#include "platform/Files.h"
-#include "platform/Modal.h"
 #include "platform/Paths.h"
-#include "platform/QtText.h"
-#include "platform/TextFile.h"
+#include "platform/qt/Modal.h"
+#include "platform/qt/QtText.h"
+#include "run/DataFileList.h"
+#include "run/RunMessages.h"
 
 using platform::cz;
 using platform::modal;
+using run::kMostListedFiles;
 
 namespace {
-
-const Text kFilesSection = "Files";
-
-// No archive holds more entries. A longer list is refused when files are added; a larger stored
-// count is a damaged file, of which only this many keys are read (reading 2^31 would keep an
-// unattended run busy for hours), and the run and the save button stop at it.
-constexpr std::int32_t kMostListedFiles = 65535;
-
-Text fileKey(int index) {
-    return "File" + std::to_string(index);
-}
 
 // Blanks and control characters off both ends.
 Text trimmed(const Text& text) {
@@ -47,12 +36,6 @@ QString folderOf(const QString& path) {
         return {};
     }
     return last == 0 ? path.left(1) : path.left(last);
-}
-
-// A path that Settings.ini would give back cut, naming another file: one with a line break (a
-// value is one line) or one at or over the store's read limit.
-bool unstorable(const Text& path) {
-    return path.find_first_of("\r\n") != Text::npos || !FitsSettingsStore(path);
 }
 
 Text refusedPathsMessage(const QStringList& refused) {
@@ -85,7 +68,7 @@ void TForm1::ButtonAddFilesClick() {
     for (const QString& file : chosen) {
         // A path that Windows-1250 cannot hold could be neither stored nor opened again.
         const auto path = platform::fromQString(file);
-        if (!path || unstorable(*path)) {
+        if (!path || !run::StorableInList(*path)) {
             refused.append(file);
         } else if (FileInList(*path)) {
             continue;
@@ -128,91 +111,25 @@ bool TForm1::FileInList(const Text& path) const {
 }
 
 int TForm1::CheckDataFile(Text& badName) {
-    missingAtCheck_.clear();
-    const auto items = ListItems();
-    if (items.empty()) {
-        return 0;
-    }
-    int outcome = 1;
-    std::size_t missing = 0;
-    std::size_t empty = 0;
-    for (const Text& path : items) {
-        // A path that cannot be stored again (from a damaged Settings.ini) is never taken.
-        if (unstorable(path) || !platform::fileExists(path)) {
-            badName = path;
-            missingAtCheck_.insert(path);
-            WriteLog(cz("Soubor ") + path + cz(" neexistuje."), true);
-            outcome = 2;
-            ++missing;
-        } else if (FileSizeOf(path) == 0) {
-            badName = path;
-            WriteLog(cz("Soubor ") + path + cz(" má nulovou velikost."), true);
-            outcome = 2;
-            ++empty;
-        }
-    }
-    if (missing == items.size() || empty == items.size()) {
-        WriteLog(cz("Všechny zadané soubory neexistují nebo mají nulovou velikost. Odesílání dat "
-                    "je zrušeno. "),
-                 true);
-        return 3;
-    }
-    return outcome;
+    return Run.CheckDataFile(badName);
 }
 
 std::int64_t TForm1::FileSizeOf(const Text& path) const {
-    if (!platform::fileExists(path)) {
-        return 0;
-    }
-    auto file = platform::TextFile::open(path, platform::TextFile::Mode::Read);
-    if (!file || !file->seek(0, platform::TextFile::Origin::End)) {
-        return 0;
-    }
-    const std::int64_t size = file->tell();
-    file->close();
-    return std::max<std::int64_t>(size, 0);
+    return run::FileSizeOf(path);
 }
 
 void TForm1::SaveFileList() {
-    const auto items = ListItems();
-    // The same steps as one erase and a write per key, in one rewrite of the file.
-    ChangeSettings([&](platform::IniDocument& settings) {
-        settings.eraseSection(kFilesSection);
-        settings.writeString(kGeneralSection, "PocetSouboru", std::to_string(items.size()));
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            // Cut, the path would name another file; stored empty it names none.
-            const Text& item = unstorable(items[i]) ? Text{} : items[i];
-            settings.writeString(kFilesSection, fileKey(static_cast<int>(i)), item);
-        }
-    });
+    run::SaveFileList(ListItems());
 }
 
 void TForm1::LoadFileList() {
-    const platform::IniDocument settings = ReadAllSettings();
-    const std::int32_t count =
-        std::min(settings.readInteger(kGeneralSection, "PocetSouboru", 0), kMostListedFiles);
-    for (int i = 0; i < count; ++i) {
-        addListItem(settings.readString(kFilesSection, fileKey(i), ""));
+    for (const Text& item : run::StoredFileList()) {
+        addListItem(item);
     }
 }
 
 Text TForm1::SettingsProblem() const {
-    const platform::IniDocument settings = ReadAllSettings();
-    for (const Text& section : {kGeneralSection, kFilesSection}) {
-        if (const auto key = settings.firstKeyAtReadLimit(section)) {
-            return cz("Hodnota klíče ") + *key +
-                   cz(" v souboru Settings.ini je delší, než program dokáže přečíst (nejvýše ") +
-                   std::to_string(platform::IniDocument::kMaxValueLength - 1) +
-                   cz(" znaků). \n\nOpravte prosím soubor Settings.ini.");
-        }
-    }
-    const std::int32_t count = settings.readInteger(kGeneralSection, "PocetSouboru", 0);
-    if (count > kMostListedFiles) {
-        return cz("Seznam v souboru Settings.ini má ") + std::to_string(count) +
-               cz(" souborů (klíč PocetSouboru), program jich dokáže načíst nejvýše ") +
-               std::to_string(kMostListedFiles) + cz(". \n\nOpravte prosím soubor Settings.ini.");
-    }
-    return {};
+    return run::SettingsProblem();
 }
 
 void TForm1::ButtonSaveClick() {
@@ -222,7 +139,7 @@ void TForm1::ButtonSaveClick() {
         return;
     }
     if (!CheckSettingsComplete()) {
-        modal().ShowMessage(SettingsIncompleteMessage());
+        modal().ShowMessage(run::SettingsIncompleteMessage());
         return;
     }
     WriteLog(cz("Kontrola GNU PG"), true);

@@ -5,6 +5,6 @@
 #include "Umain.h"
 
 void TForm1::ButtonKonfiguraceClick() {
-    TFormKonfigurace dialog(this);
+    TFormKonfigurace dialog(this, ListItems());
     dialog.ShowModal();
 }

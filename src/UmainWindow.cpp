@@ -1,4 +1,5 @@
-// The main window as designed, its first activation and the unattended mode.
+// The main window as designed, its first activation, the unattended mode, and what the send run
+// sees of the window.
 
 #include <algorithm>
 #include <initializer_list>
@@ -14,7 +15,8 @@
 
 #include "Umain.h"
 #include "platform/Exception.h"
-#include "platform/QtText.h"
+#include "platform/qt/Modal.h"
+#include "platform/qt/QtText.h"
 
 using platform::application;
 using platform::cz;
@@ -68,10 +70,10 @@ TForm1::TForm1(QWidget* Owner, std::vector<Text> arguments)
     : QWidget(Owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
-      Arguments(std::move(arguments)) {
+      Arguments(std::move(arguments)), Run(*this, NMFTP, [this] { return ListItems(); }) {
     // The client waits in short slices; between them the window repaints and handles input.
     NMFTP.OnIdle = [] { application().ProcessMessages(); };
-    setCaption(cz("Projekt DALOMA - Odesílání dat - verze 1.3"));
+    SetCaption(cz("Projekt DALOMA - Odesílání dat - verze 1.3"));
     setFixedSize(kClientWidth, kClientHeight);
     // "MS Sans Serif" 8 points at 96 dpi; Qt falls back to the nearest font it has.
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -108,7 +110,7 @@ TForm1::TForm1(QWidget* Owner, std::vector<Text> arguments)
     connect(ButtonSave, &QPushButton::clicked, this, handler([this] { ButtonSaveClick(); }));
 
     // Any change of the list makes the log's guard learn the listed files again.
-    const auto forgetListedFiles = [this] { listedFiles_.reset(); };
+    const auto forgetListedFiles = [this] { Run.Log.ForgetListedFiles(); };
     const QAbstractItemModel* list = ListFiles->model();
     connect(list, &QAbstractItemModel::rowsInserted, &listWatch_, forgetListedFiles);
     connect(list, &QAbstractItemModel::rowsRemoved, &listWatch_, forgetListedFiles);
@@ -197,15 +199,22 @@ void TForm1::addListItem(const Text& path) {
     ListFiles->addItem(item);
 }
 
-Text TForm1::caption() const {
+Text TForm1::Caption() const {
     return platform::fromQString(windowTitle()).value_or(Text{});
 }
 
-void TForm1::setCaption(const Text& text) {
+void TForm1::SetCaption(const Text& text) {
     setWindowTitle(platform::toQString(text));
 }
 
-void TForm1::showStatus(const Text& text) {
-    setCaption(text);
-    WriteLog(text, true);
+void TForm1::Pump() {
+    application().ProcessMessages();
+}
+
+void TForm1::ShowMessage(const Text& text) {
+    platform::modal().ShowMessage(text);
+}
+
+bool TForm1::Unattended() const {
+    return AutoMode;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The seam between the FTP client and the operating system's network: name resolution, TCP
-// sockets and the wait on them. Every socket, poll and resolver call of the client lives in this
-// file pair, so that a build for another system replaces Socket.cpp and nothing else.
+// sockets and the wait on them. Every socket, poll and resolver call of the client lives behind
+// this header, in posix/Socket.cpp, so that a build for another system replaces that file and
+// nothing else.
 //
 // Nothing here waits except `pollSockets`, and it waits no longer than it is told: connecting,
 // sending and receiving return at once. No function throws. A failure comes back as an error
@@ -67,7 +68,7 @@ public:
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    bool isOpen() const { return handle_ >= 0; }
+    bool isOpen() const { return handle_ != kNoSocket; }
 
     // Opens a socket and starts connecting it to `address`. 0 when the attempt is under way:
     // wait until the socket is writable and ask `connectResult`. Otherwise the error, and the
@@ -105,7 +106,10 @@ public:
 
 private:
     friend int pollSockets(std::span<PollEntry> entries, int milliseconds);
-    int handle_ = -1;
+    // The system's socket, held in an integer as wide as a pointer (a descriptor on POSIX
+    // systems); kNoSocket while closed.
+    static constexpr std::intptr_t kNoSocket = -1;
+    std::intptr_t handle_ = kNoSocket;
 };
 
 // Waits at most `milliseconds` (0: only looks) until one of the entries is ready. Returns the

@@ -1,10 +1,13 @@
+// TNMFTP's properties and operations, and the session behind them: connecting directly or
+// through the proxy, logging in, the commands of one connection and the masking of passwords.
+
 #include "ftp/TNMFTP.h"
 
 #include <string>
 
 #include "ftp/Connecting.h"
-#include "ftp/ControlConnection.h"
 #include "ftp/Decimal.h"
+#include "ftp/FtpSession.h"
 #include "ftp/HostPort.h"
 
 namespace ftp {
@@ -47,11 +50,58 @@ TFtpEncoding FtpEncodingNamed(const Text& name) {
     return lower == "utf-8" || lower == "utf8" ? TFtpEncoding::Utf8 : TFtpEncoding::Windows1250;
 }
 
-TNMFTP::TNMFTP() : wait_(TimeLimits, OnIdle) {}
+TNMFTP::TNMFTP() : session_(std::make_unique<Session>(*this)) {}
 
 TNMFTP::~TNMFTP() = default;
 
 void TNMFTP::Connect() {
+    session_->Connect();
+}
+
+void TNMFTP::Mode(int mode) {
+    session_->Mode(mode);
+}
+
+bool TNMFTP::Connected() {
+    return session_->Connected();
+}
+
+void TNMFTP::Upload(const Text& localPath, const Text& remoteName) {
+    session_->Upload(localPath, remoteName);
+}
+
+std::int64_t TNMFTP::BytesSentInLastUpload() const {
+    return session_->bytesSent();
+}
+
+bool TNMFTP::StoreAcceptedInLastUpload() const {
+    return session_->storeAccepted();
+}
+
+std::optional<std::int64_t> TNMFTP::Size(const Text& remoteName) {
+    return session_->Size(remoteName);
+}
+
+std::optional<bool> TNMFTP::Exists(const Text& remoteName) {
+    return session_->Exists(remoteName);
+}
+
+void TNMFTP::Rename(const Text& from, const Text& to) {
+    session_->Rename(from, to);
+}
+
+void TNMFTP::Delete(const Text& remoteName) {
+    session_->Delete(remoteName);
+}
+
+void TNMFTP::Disconnect() {
+    session_->Disconnect();
+}
+
+TNMFTP::Session::Session(TNMFTP& client)
+    : client_(client), wait_(client.TimeLimits, client.OnIdle) {}
+
+void TNMFTP::Session::Connect() {
     guarded([&] {
         const Settings wanted = currentSettings();
         if (control_) {
@@ -70,7 +120,7 @@ void TNMFTP::Connect() {
     });
 }
 
-void TNMFTP::Mode(int mode) {
+void TNMFTP::Session::Mode(int mode) {
     guarded([&] {
         if (mode != MODE_BYTE) {
             fail(cz("Režim přenosu ") + std::to_string(mode) + cz(" klient nepodporuje."));
@@ -87,14 +137,14 @@ void TNMFTP::Mode(int mode) {
     });
 }
 
-bool TNMFTP::Connected() {
+bool TNMFTP::Session::Connected() {
     if (control_ && control_->socket().peerHasClosed()) {
         drop();
     }
     return control_ != nullptr;
 }
 
-std::optional<std::int64_t> TNMFTP::Size(const Text& remoteName) {
+std::optional<std::int64_t> TNMFTP::Session::Size(const Text& remoteName) {
     const FtpReply reply = sizeReply(remoteName);
     if (reply.code != 213) {
         return std::nullopt;
@@ -109,7 +159,7 @@ std::optional<std::int64_t> TNMFTP::Size(const Text& remoteName) {
     return std::nullopt;
 }
 
-std::optional<bool> TNMFTP::Exists(const Text& remoteName) {
+std::optional<bool> TNMFTP::Session::Exists(const Text& remoteName) {
     // RFC 3659 section 4.2: 550 when the file does not exist (or its size cannot be had).
     const int code = sizeReply(remoteName).code;
     if (code == 213 || code == 550) {
@@ -118,7 +168,7 @@ std::optional<bool> TNMFTP::Exists(const Text& remoteName) {
     return std::nullopt;
 }
 
-void TNMFTP::Rename(const Text& from, const Text& to) {
+void TNMFTP::Session::Rename(const Text& from, const Text& to) {
     guarded([&] {
         // RFC 959 section 4.1.3: RNFR is answered 350 (pending), RNTO 250. Only after a 350 has
         // the server taken the name to rename.
@@ -131,7 +181,7 @@ void TNMFTP::Rename(const Text& from, const Text& to) {
     });
 }
 
-void TNMFTP::Delete(const Text& remoteName) {
+void TNMFTP::Session::Delete(const Text& remoteName) {
     guarded([&] {
         const FtpReply reply = command("DELE " + remoteName);
         if (reply.kind() != 2) {
@@ -140,41 +190,41 @@ void TNMFTP::Delete(const Text& remoteName) {
     });
 }
 
-void TNMFTP::Disconnect() {
+void TNMFTP::Session::Disconnect() {
     if (!control_) {
         return;
     }
     try {
         // RFC 959 section 4.1.1: QUIT; the server answers 221 and closes.
         control_->send("QUIT", wait_);
-        control_->readFinalReply(wait_, TimeLimits.quit);
+        control_->readFinalReply(wait_, client_.TimeLimits.quit);
     } catch (const FtpError&) {
         // The connection goes away in any case.
     }
     drop();
 }
 
-TNMFTP::Settings TNMFTP::currentSettings() const {
+TNMFTP::Session::Settings TNMFTP::Session::currentSettings() const {
     Settings settings;
-    settings.host = Host;
-    settings.user = UserID;
-    settings.password = Password;
-    settings.port = Port;
-    settings.proxyStyle = FirewallType;
-    settings.encoding = Encoding;
-    if (!Proxy.empty()) {
-        settings.proxy = Proxy;
-        settings.proxyPort = ProxyPort;
-        settings.proxyLogin = FWAuthenticate;
-        if (FWAuthenticate) {
-            settings.proxyUser = FWUserID;
-            settings.proxyPassword = FWPassword;
+    settings.host = client_.Host;
+    settings.user = client_.UserID;
+    settings.password = client_.Password;
+    settings.port = client_.Port;
+    settings.proxyStyle = client_.FirewallType;
+    settings.encoding = client_.Encoding;
+    if (!client_.Proxy.empty()) {
+        settings.proxy = client_.Proxy;
+        settings.proxyPort = client_.ProxyPort;
+        settings.proxyLogin = client_.FWAuthenticate;
+        if (client_.FWAuthenticate) {
+            settings.proxyUser = client_.FWUserID;
+            settings.proxyPassword = client_.FWPassword;
         }
     }
     return settings;
 }
 
-bool TNMFTP::stillAnswers() {
+bool TNMFTP::Session::stillAnswers() {
     try {
         return command("NOOP").kind() == 2; // RFC 959 section 4.1.3
     } catch (const FtpError&) {
@@ -183,7 +233,7 @@ bool TNMFTP::stillAnswers() {
     }
 }
 
-void TNMFTP::open(const Settings& settings) {
+void TNMFTP::Session::open(const Settings& settings) {
     const HostPort server = targetOf(settings.host, settings.port, cz("FTP serveru"));
     if (settings.proxy.empty()) {
         connectControl(connectToHost(server, cz("serveru"), wait_));
@@ -208,7 +258,7 @@ void TNMFTP::open(const Settings& settings) {
     logIn(settings.user, settings.password, false);
 }
 
-void TNMFTP::connectControl(Socket socket) {
+void TNMFTP::Session::connectControl(Socket socket) {
     serverAddress_ = socket.peerAddress();
     control_ = std::make_unique<ControlConnection>(
         std::move(socket), [this](const Text& text) { return withoutPasswords(text); });
@@ -217,15 +267,15 @@ void TNMFTP::connectControl(Socket socket) {
     }
 }
 
-void TNMFTP::greet(const Text& peer) {
+void TNMFTP::Session::greet(const Text& peer) {
     // RFC 959 section 5.4: the greeting is 220, or 120 ("ready in nnn minutes") before it.
-    const FtpReply reply = control_->readFinalReply(wait_, TimeLimits.reply);
+    const FtpReply reply = control_->readFinalReply(wait_, client_.TimeLimits.reply);
     if (reply.code != 220) {
         fail(peer + cz(" odmítl spojení: ") + shown(reply));
     }
 }
 
-void TNMFTP::logIn(const Text& user, const Text& password, bool atProxy) {
+void TNMFTP::Session::logIn(const Text& user, const Text& password, bool atProxy) {
     // RFC 959 section 5.4, USER and PASS: 230 logs in; 331 asks for the password; 332 asks for
     // an account, which this client does not offer; everything else refuses.
     const Text peer = atProxy ? cz("Proxy server") : cz("Server");
@@ -246,38 +296,38 @@ void TNMFTP::logIn(const Text& user, const Text& password, bool atProxy) {
     throw FtpLogInRefused(peer + cz(" odmítl přihlášení: ") + shown(reply), atProxy);
 }
 
-ControlConnection& TNMFTP::control() {
+ControlConnection& TNMFTP::Session::control() {
     if (!Connected()) {
         fail(cz("Klient není připojen k FTP serveru."));
     }
     return *control_;
 }
 
-void TNMFTP::sendCommand(const Text& line) {
+void TNMFTP::Session::sendCommand(const Text& line) {
     ControlConnection& connection = control();
     ControlConnection::refuseLineBreaks(line); // before conversion, naming only the verb
-    connection.send(Encoding == TFtpEncoding::Utf8 ? platform::toUtf8(line) : line, wait_);
+    connection.send(client_.Encoding == TFtpEncoding::Utf8 ? platform::toUtf8(line) : line, wait_);
 }
 
-FtpReply TNMFTP::command(const Text& line) {
+FtpReply TNMFTP::Session::command(const Text& line) {
     sendCommand(line);
-    return control_->readFinalReply(wait_, TimeLimits.reply);
+    return control_->readFinalReply(wait_, client_.TimeLimits.reply);
 }
 
-FtpReply TNMFTP::sizeReply(const Text& remoteName) {
+FtpReply TNMFTP::Session::sizeReply(const Text& remoteName) {
     FtpReply reply;
     guarded([&] { reply = command("SIZE " + remoteName); });
     return reply;
 }
 
-Text TNMFTP::shown(const FtpReply& reply) const {
+Text TNMFTP::Session::shown(const FtpReply& reply) const {
     const Text summary = reply.summary();
-    return withoutPasswords(Encoding == TFtpEncoding::Utf8 ? platform::fromUtf8Lossy(summary)
-                                                           : summary);
+    return withoutPasswords(
+        client_.Encoding == TFtpEncoding::Utf8 ? platform::fromUtf8Lossy(summary) : summary);
 }
 
-Text TNMFTP::withoutPasswords(Text text) const {
-    for (const Text* password : {&Password, &FWPassword}) {
+Text TNMFTP::Session::withoutPasswords(Text text) const {
+    for (const Text* password : {&client_.Password, &client_.FWPassword}) {
         // A server may repeat what it got in the encoding it got it in.
         for (const Text& secret : {*password, platform::toUtf8(*password)}) {
             for (std::size_t at = secret.empty() ? Text::npos : text.find(secret); at != Text::npos;
@@ -289,16 +339,16 @@ Text TNMFTP::withoutPasswords(Text text) const {
     return text;
 }
 
-void TNMFTP::fail(const Text& error) {
+void TNMFTP::Session::fail(const Text& error) {
     throw FtpError(error);
 }
 
-void TNMFTP::drop() {
+void TNMFTP::Session::drop() {
     control_.reset();
     serverAddress_.reset();
 }
 
-void TNMFTP::guarded(const std::function<void()>& operation) {
+void TNMFTP::Session::guarded(const std::function<void()>& operation) {
     try {
         operation();
     } catch (const FtpError&) {

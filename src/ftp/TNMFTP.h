@@ -20,16 +20,10 @@
 #include <optional>
 
 #include "ftp/FtpError.h"
-#include "ftp/FtpReply.h"
 #include "ftp/FtpTimeLimits.h"
-#include "ftp/IdleWait.h"
-#include "ftp/Socket.h"
-#include "platform/FileHandle.h"
 #include "platform/Text.h"
 
 namespace ftp {
-
-class ControlConnection;
 
 // How the client talks to a proxy. Only the OPEN style is built: the client logs in at the proxy
 // when FWAuthenticate is on, names the server with "OPEN server", then logs in at the server.
@@ -108,12 +102,12 @@ public:
 
     // The number of bytes the last Upload wrote to its data connection, also after it failed
     // part-way; 0 before the first upload.
-    std::int64_t BytesSentInLastUpload() const { return bytesSent_; }
+    std::int64_t BytesSentInLastUpload() const;
 
     // True when the server accepted the last Upload's STOR (a preliminary reply came), so that
     // it may hold a file under that name, whole or cut, even when the upload failed afterwards;
     // false when the STOR was refused or never sent, and before the first upload.
-    bool StoreAcceptedInLastUpload() const { return storeAccepted_; }
+    bool StoreAcceptedInLastUpload() const;
 
     // The size of `remoteName` on the server (SIZE, RFC 3659 section 4): the size when the
     // server answers 213 with a number; nullopt when it answers anything else (it does not
@@ -139,54 +133,10 @@ public:
     void Disconnect();
 
 private:
-    struct Settings {
-        Text host, user, password, proxy, proxyUser, proxyPassword;
-        int port = 0, proxyPort = 0;
-        bool proxyLogin = false;
-        TFirewallType proxyStyle = TFirewallType::FtOpen;
-        TFtpEncoding encoding = TFtpEncoding::Windows1250;
-        bool operator==(const Settings&) const = default;
-    };
-    Settings currentSettings() const;
-    bool stillAnswers();
-    void open(const Settings& settings);
-    void connectControl(Socket socket);
-    void greet(const Text& peer);
-    // Throws FtpLogInRefused when the peer refuses.
-    void logIn(const Text& user, const Text& password, bool atProxy);
-    ControlConnection& control();
-    // Sends a command line in the client's encoding.
-    void sendCommand(const Text& line);
-    FtpReply command(const Text& line);
-    // The server's reply to SIZE for `remoteName`.
-    FtpReply sizeReply(const Text& remoteName);
-    Socket openDataConnection();
-    // Sends the file; true when all of it went out, false when the server confirmed early.
-    bool send(Socket& data, platform::FileHandle file, std::int64_t fileSize,
-              const Text& localPath);
-    void awaitConfirmation(Socket& data, const Text& remoteName);
-    // Waits for the entries (the control connection first) until `deadline`; a reply of the
-    // server when one is complete.
-    std::optional<FtpReply> replyDuringTransfer(std::span<PollEntry> entries,
-                                                SteadyClock::time_point deadline);
-    // After the client cut a transfer: " Server: <final reply>", or nothing when the reply does
-    // not come (the connection is then broken).
-    Text settleAfterCut();
-    [[noreturn]] void fail(const Text& error);
-    void drop();
-    // A reply for an error message, read in the client's encoding. A server may repeat what it
-    // was sent, so every password in any text of the server is masked, in either encoding.
-    Text shown(const FtpReply& reply) const;
-    Text withoutPasswords(Text text) const;
-    // Runs an operation; on a failure drops a connection that can no longer be used.
-    void guarded(const std::function<void()>& operation);
-
-    IdleWait wait_;
-    std::unique_ptr<ControlConnection> control_;
-    std::optional<SocketAddress> serverAddress_; // the control connection's peer
-    Settings connectedWith_;
-    std::int64_t bytesSent_ = 0;
-    bool storeAccepted_ = false;
+    // The connection and everything that speaks over it: sockets, replies, the wait. Its own
+    // header (FtpSession.h) is the client's, so that this one shows none of them.
+    class Session;
+    std::unique_ptr<Session> session_;
 };
 
 } // namespace ftp

@@ -1,4 +1,4 @@
-// TNMFTP::Upload: one file through one passive data connection (RFC 959 section 3.2 and 4.1.3
+// The upload: one file through one passive data connection (RFC 959 section 3.2 and 4.1.3
 // for STOR; RFC 2428 for EPSV).
 //
 // The bytes go out while the client also listens on the control connection, so that a final
@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "ftp/Connecting.h"
-#include "ftp/ControlConnection.h"
+#include "ftp/FtpSession.h"
 #include "ftp/PassivePort.h"
-#include "ftp/TNMFTP.h"
 #include "platform/FileHandle.h"
 #include "platform/FileInfo.h"
 
@@ -52,12 +51,12 @@ private:
 
 } // namespace
 
-void TNMFTP::Upload(const Text& localPath, const Text& remoteName) {
+void TNMFTP::Session::Upload(const Text& localPath, const Text& remoteName) {
     guarded([&] {
         bytesSent_ = 0;
         storeAccepted_ = false;
         control();
-        if (!Passive) {
+        if (!client_.Passive) {
             fail(cz("Klient umí jen pasivní datová spojení: Passive musí být zapnuto."));
         }
         const Text store = "STOR " + remoteName;
@@ -73,7 +72,7 @@ void TNMFTP::Upload(const Text& localPath, const Text& remoteName) {
         Socket data = openDataConnection();
         try {
             sendCommand(store);
-            const FtpReply reply = control_->readReply(wait_, TimeLimits.reply);
+            const FtpReply reply = control_->readReply(wait_, client_.TimeLimits.reply);
             if (reply.kind() != 1) {
                 fail(cz("Server odmítl uložit soubor ") + remoteName + ": " + shown(reply));
             }
@@ -88,7 +87,7 @@ void TNMFTP::Upload(const Text& localPath, const Text& remoteName) {
     });
 }
 
-Socket TNMFTP::openDataConnection() {
+Socket TNMFTP::Session::openDataConnection() {
     // RFC 2428 section 3: EPSV names only a port, and works for both families; PASV (RFC 959
     // section 4.1.2) can name only an IPv4 address, but every IPv4 server knows it.
     const bool ipv6 = serverAddress_->isIpv6();
@@ -108,8 +107,8 @@ Socket TNMFTP::openDataConnection() {
     return data;
 }
 
-bool TNMFTP::send(Socket& data, platform::FileHandle file, std::int64_t fileSize,
-                  const Text& localPath) {
+bool TNMFTP::Session::send(Socket& data, platform::FileHandle file, std::int64_t fileSize,
+                           const Text& localPath) {
     std::vector<char> buffer(kChunkBytes);
     std::size_t filled = 0;
     std::size_t offset = 0;
@@ -118,10 +117,10 @@ bool TNMFTP::send(Socket& data, platform::FileHandle file, std::int64_t fileSize
     auto lastReport = lastProgress;
     std::int64_t reported = -1;
     const auto report = [&] {
-        if (OnProgress && bytesSent_ != reported) {
+        if (client_.OnProgress && bytesSent_ != reported) {
             lastReport = SteadyClock::now();
             reported = bytesSent_;
-            OnProgress(bytesSent_, fileSize);
+            client_.OnProgress(bytesSent_, fileSize);
         }
     };
     report();
@@ -145,7 +144,8 @@ bool TNMFTP::send(Socket& data, platform::FileHandle file, std::int64_t fileSize
         }
         std::array<PollEntry, 2> entries{PollEntry{&control_->socket(), kReadable},
                                          PollEntry{&data, kWritable}};
-        const auto reply = replyDuringTransfer(entries, lastProgress + TimeLimits.stalledTransfer);
+        const auto reply =
+            replyDuringTransfer(entries, lastProgress + client_.TimeLimits.stalledTransfer);
         if (reply && reply->kind() != 1) {
             if (confirmsStore(*reply)) {
                 // The server ended the transfer itself and calls it good: the byte count tells
@@ -173,18 +173,18 @@ bool TNMFTP::send(Socket& data, platform::FileHandle file, std::int64_t fileSize
                 }
             }
         }
-        if (SteadyClock::now() >= lastProgress + TimeLimits.stalledTransfer) {
+        if (SteadyClock::now() >= lastProgress + client_.TimeLimits.stalledTransfer) {
             data.abort();
             fail(cz("Přenos se zastavil: server nepřijal žádná data po dobu ") +
-                 secondsText(TimeLimits.stalledTransfer) + cz(" (odesláno ") +
+                 secondsText(client_.TimeLimits.stalledTransfer) + cz(" (odesláno ") +
                  std::to_string(bytesSent_) + cz(" bajtů).") + settleAfterCut());
         }
     }
 }
 
-void TNMFTP::awaitConfirmation(Socket& data, const Text& remoteName) {
+void TNMFTP::Session::awaitConfirmation(Socket& data, const Text& remoteName) {
     data.shutdownSending();
-    const auto deadline = SteadyClock::now() + TimeLimits.finalReply;
+    const auto deadline = SteadyClock::now() + client_.TimeLimits.finalReply;
     for (;;) {
         std::array<PollEntry, 2> entries{PollEntry{&control_->socket(), kReadable},
                                          PollEntry{&data, kReadable}};
@@ -209,13 +209,13 @@ void TNMFTP::awaitConfirmation(Socket& data, const Text& remoteName) {
             data.abort();
             drop(); // its reply may still come: commands and replies would no longer match
             fail(cz("Server nepotvrdil přijetí souboru ") + remoteName + cz(" do ") +
-                 secondsText(TimeLimits.finalReply) + ".");
+                 secondsText(client_.TimeLimits.finalReply) + ".");
         }
     }
 }
 
-std::optional<FtpReply> TNMFTP::replyDuringTransfer(std::span<PollEntry> entries,
-                                                    SteadyClock::time_point deadline) {
+std::optional<FtpReply> TNMFTP::Session::replyDuringTransfer(std::span<PollEntry> entries,
+                                                             SteadyClock::time_point deadline) {
     if (auto reply = control_->bufferedReply()) {
         return reply;
     }
@@ -223,12 +223,12 @@ std::optional<FtpReply> TNMFTP::replyDuringTransfer(std::span<PollEntry> entries
     return entries[0].ready ? control_->receiveAvailable() : std::nullopt;
 }
 
-Text TNMFTP::settleAfterCut() {
+Text TNMFTP::Session::settleAfterCut() {
     // The server answers a cut data connection with its final reply; read it, so that the
     // control connection stays in step for the next command. Without it the connection is
     // broken, and the failing operation drops it.
     try {
-        return cz(" Server: ") + shown(control_->readFinalReply(wait_, TimeLimits.reply));
+        return cz(" Server: ") + shown(control_->readFinalReply(wait_, client_.TimeLimits.reply));
     } catch (const FtpError&) {
         return {};
     }

@@ -2,8 +2,9 @@
 // Open files of the operating system, for the archive writer's targets and sources, the log, the
 // profile file and copies.
 //
-// On Linux a handle is a file descriptor. Descriptor 0 is standard input, a real handle; the
-// value with all bits set (-1) is the one that stands for "no handle". Every function takes
+// A handle is the system's own, held in an integer as wide as a pointer: a file descriptor on
+// POSIX systems. 0 may be a real handle (standard input); the value with all bits set (-1) is the
+// one that stands for "no handle". Every function takes
 // `Text` paths (Windows-1250) and converts them for the system; none throws. On a failure errno
 // tells the reason. Every operation passes the fault switch (FileFaults.h).
 //
@@ -13,13 +14,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "platform/Text.h"
 
 namespace platform {
 
-using FileHandle = int;
+using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFileHandle = -1;
 
 // Creates `path` for writing only, or empties the regular file that is there. The file is locked
@@ -70,5 +72,9 @@ bool closeFile(FileHandle handle);
 
 // Closes the handle after a failure and leaves errno as that failure set it.
 void closeKeepingErrno(FileHandle handle);
+
+// A C stream over the open handle, with the fopen `mode` ("rb", "wb", "ab"); closing the stream
+// closes the handle. Null on a failure (errno set); the handle then stays open.
+std::FILE* openStream(FileHandle handle, const char* mode);
 
 } // namespace platform

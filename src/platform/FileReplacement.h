@@ -32,6 +32,11 @@ public:
     // The temporary file, open for writing, for setting its mode or times.
     FileHandle handle() const { return handle_; }
 
+    // Gives the new file the permissions of the target it is to replace, and its owner where
+    // the system allows it (root may give a file back to its owner; anybody else writes only
+    // files of their own anyway). True when there is no target; false (errno set) on a failure.
+    bool keepPermissionsOfTarget();
+
     // Writes all of `size` bytes; false (errno set) when the system refuses.
     bool write(const void* data, std::size_t size);
 

@@ -20,6 +20,9 @@ namespace platform {
 // pipe or a device does not count as a file.
 bool fileExists(const Text& path);
 
+// True when a file exists at `path` that its owner may not write (a read-only file).
+bool isReadOnlyFile(const Text& path);
+
 // True when a folder exists at `path` (also through a symbolic link).
 bool folderExists(const Text& path);
 

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/FileHandle.h"
 #include "platform/FileReplacement.h"
@@ -34,13 +32,6 @@ std::optional<std::string> readWhole(const Text& path) {
     }
     closeFile(handle);
     return content;
-}
-
-// A replaced file keeps its mode, and its owner where the system allows it (root may give the
-// file back to its owner; anybody else writes only files of their own anyway).
-bool keepOwnerAndMode(FileHandle handle, const struct stat& old) {
-    [[maybe_unused]] const int owned = ::fchown(handle, old.st_uid, old.st_gid);
-    return ::fchmod(handle, old.st_mode & 07777) == 0;
 }
 
 // The refusal of a change of `path`, with the system's reason.
@@ -78,16 +69,14 @@ IniDocument IniFile::readForChange() const {
 
 void IniFile::replace(const IniDocument& document) const {
     const Text target = resolveLinks(path_);
-    struct stat old {};
-    const bool existed = ::stat(toUtf8(target).c_str(), &old) == 0;
-    if (existed && (old.st_mode & S_IWUSR) == 0) {
+    if (isReadOnlyFile(target)) {
         throw refusal(path_, cz("soubor je jen pro čtení"));
     }
+    // The replaced file keeps its permissions and owner.
     auto replacement = FileReplacement::begin(target);
     const std::string bytes = document.bytes();
     const bool ok = replacement && replacement->write(bytes.data(), bytes.size()) &&
-                    (!existed || keepOwnerAndMode(replacement->handle(), old)) &&
-                    replacement->commit();
+                    replacement->keepPermissionsOfTarget() && replacement->commit();
     if (!ok) {
         throw refusal(path_, systemReason(errno));
     }

@@ -1,8 +1,11 @@
 #pragma once
-// Path rules of the system, in one place.
+// Path rules of the system, in one place, and the folders that the system names: the program's,
+// the temporary one, the current one.
 //
 // The system's rules speak of "\" and of a drive's root (C:\). On Linux the separator is "/" and
-// the only root is "/"; a drive letter has no meaning. All paths are `Text` (Windows-1250).
+// the only root is "/"; a drive letter has no meaning. All paths are `Text` (Windows-1250). The
+// rules and the program folder's test switch are the same everywhere (Paths.cpp); what the system
+// is asked is answered per system (posix/SystemFolders.cpp).
 
 #include "platform/Text.h"
 
@@ -28,6 +31,16 @@ bool isRoot(const Text& folder);
 // Appends a separator unless the text already ends with one (the root, or "/data/").
 Text withTrailingSeparator(Text folder);
 
+// A folder as the system names it. Where Windows-1250 cannot hold its name, `expressible` is
+// false and `path` has "?" in place of what the code page cannot hold: good for a message only.
+struct SystemFolder {
+    Text path;
+    bool expressible = true;
+};
+
+// The folder of the running executable as the system reports it, ending with a separator.
+SystemFolder executableFolder();
+
 // The folder of the running executable, ending with a separator. Settings.ini and gpg.exe lie
 // there. Tests point it elsewhere with `setProgramFolderForTesting`; the program never does.
 Text programFolder();
@@ -46,11 +59,7 @@ void setProgramFolderForTesting(const Text& folder);
 // The user's temporary folder ($TMPDIR, else /tmp), ending with a separator. A $TMPDIR that
 // Windows-1250 cannot hold is never replaced by another folder: `expressible` is false then, and
 // `path` shows it with "?" in place of what the code page cannot hold, for a message.
-struct TemporaryFolder {
-    Text path;
-    bool expressible = true;
-};
-TemporaryFolder tempFolder();
+SystemFolder tempFolder();
 
 // What tells this account from every other on the machine: its user id, in decimal.
 Text accountId();

@@ -14,9 +14,9 @@ std::unique_ptr<TextFile> TextFile::open(const Text& path, Mode mode) {
     if (handle == kNoFileHandle) {
         return nullptr;
     }
-    std::FILE* file = ::fdopen(handle, mode == Mode::Read     ? "rb"
-                                       : mode == Mode::Append ? "ab"
-                                                              : "wb");
+    std::FILE* file = openStream(handle, mode == Mode::Read     ? "rb"
+                                         : mode == Mode::Append ? "ab"
+                                                                : "wb");
     if (!file) {
         closeFile(handle);
         return nullptr;

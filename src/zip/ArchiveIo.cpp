@@ -55,7 +55,7 @@ ZipResult TZip::OpenOutput(const void* target, std::uint32_t size, ZipKind kind)
         outputSeekable = platform::isDiskFile(duplicate);
         const std::uint64_t position =
             outputSeekable ? platform::filePosition(duplicate).value_or(0) : 0;
-        if (position > archiveLimit) {
+        if (position > limits.archiveBytes) {
             platform::closeFile(duplicate);
             return ZipErrTooLarge;
         }
@@ -270,10 +270,12 @@ ZipResult TZip::QueryFileInfo(platform::FileHandle handle) {
     if (info->type != platform::FileType::Regular) {
         return ZipErrState;
     }
+    lastEntrySource.fileSize = info->size;
+    lastEntrySource.fileModifyTime = info->modifyNanoseconds;
     if (outputIdentity && info->identity == *outputIdentity) {
         return ZipErrArgs; // the archive itself: it would read what it is writing
     }
-    if (static_cast<std::uint64_t>(info->size) > entryLimit) {
+    if (static_cast<std::uint64_t>(info->size) > limits.entryBytes) {
         return ZipErrTooLarge;
     }
     srcAttributes = kModeRegular | kModeOwnerRead | kAttrArchive;
@@ -294,7 +296,7 @@ std::uint32_t TZip::ReadSource(std::uint8_t* buffer, std::uint32_t n) {
         return 0;
     }
     // One byte more than the limit allows tells a source that is too large from one that ends.
-    const std::uint32_t room = entryLimit - srcBytesRead;
+    const std::uint32_t room = limits.entryBytes - srcBytesRead;
     const std::uint32_t wanted = std::min(n, room + 1);
     std::uint32_t delivered = 0;
     if (srcMemory != nullptr) {

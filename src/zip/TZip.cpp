@@ -107,7 +107,7 @@ ZipResult TZip::AddEntryFrom(const char* name, const void* source, std::uint32_t
     if (record.name.size() > kZipMaxNameLength) {
         return ZipErrArgs;
     }
-    if (entries.size() >= entryCountLimit) {
+    if (entries.size() >= limits.entries) {
         return ZipErrTooLarge;
     }
     record.method = isFolder || IsArchiveSuffix(record.name) ? kMethodStored : kMethodDeflated;
@@ -149,12 +149,12 @@ ZipResult TZip::AddEntryFrom(const char* name, const void* source, std::uint32_t
     const std::uint64_t trailer = (outputSeekable ? 0 : kDataDescriptorSize) + centralSize +
                                   CentralHeaderSize(record) + kEndRecordSize;
     const std::uint64_t knownData = record.compressedSize;
-    if ((sizeKnown && srcAnnouncedSize > entryLimit) ||
-        headerEnd + knownData + trailer > archiveLimit) {
+    if ((sizeKnown && srcAnnouncedSize > limits.entryBytes) ||
+        headerEnd + knownData + trailer > limits.archiveBytes) {
         CloseSource();
         return ZipErrTooLarge;
     }
-    entryDataLimit = static_cast<std::uint32_t>(archiveLimit - headerEnd - trailer);
+    entryDataLimit = static_cast<std::uint32_t>(limits.archiveBytes - headerEnd - trailer);
 
     const std::uint32_t entryStart = bytesWritten;
     RecordBytes bytes;

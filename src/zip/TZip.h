@@ -1,6 +1,7 @@
 #pragma once
 // One archive being written: its target, its finished entries and the source of the entry that
-// is being added. Behind every ZipHandle stands one TZip.
+// is being added. Behind every ZipHandle stands one TZip. The writer's own header: callers know
+// only Zip.h.
 //
 // Invariant: bytesWritten is the number of archive bytes that really reached the target, and the
 // target's position is outputBase + bytesWritten (unless positionLost), so a failed or short
@@ -72,10 +73,8 @@ public:
     ZipEntrySource lastEntrySource; // what the last AddEntry took from its source
     int entrySystemError = 0;       // errno of the first system call that failed the entry
 
-    // --- The format's limits. Tests lower them to reach them with small data.
-    std::uint64_t archiveLimit = 0xFFFFFFFF; // offsets and sizes are 32-bit
-    std::uint32_t entryLimit = 0xFFFFFFFE;   // an entry's bytes; all bits set means "unknown"
-    std::size_t entryCountLimit = 0xFFFF;    // counts are 16-bit
+    // --- The format's limits; tests lower them (ZipSetLimitsForTesting).
+    ZipLimits limits;
 
     // --- Target and sources (ArchiveIo.cpp).
 
@@ -131,6 +130,14 @@ private:
     ZipResult StoreEntry();
     ZipResult FinishEntry(ZipEntryRecord& record);
     ZipResult WriteCentralDirectory();
+};
+
+// What ZipCreateArchive hands out: a kind tag and the archive behind it.
+inline constexpr std::uint32_t ZipHandleTagCreating = 2; // an archive being created
+
+struct ZipHandle {
+    std::uint32_t tag;
+    TZip* zip;
 };
 
 // True when the name ends in a suffix of a compressed format (".zip", ".gz", ...; any case),

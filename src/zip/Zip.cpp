@@ -90,6 +90,14 @@ ZipResult ZipLastEntrySource(ZipHandle* handle, ZipEntrySource* source) {
     return ZipOk;
 }
 
+ZipResult ZipSetLimitsForTesting(ZipHandle* handle, const ZipLimits& limits) {
+    const ZipResult checked = checkHandle(handle);
+    if (checked == ZipOk) {
+        handle->zip->limits = limits;
+    }
+    return checked;
+}
+
 ZipResult ZipCloseArchive(ZipHandle* handle) {
     const ZipResult checked = checkHandle(handle);
     if (checked != ZipOk) {

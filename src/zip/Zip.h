@@ -7,9 +7,11 @@
 // NUL-terminated 8-bit strings in the system code page (Windows-1250); entry names are stored
 // byte for byte, with every backslash turned into a slash.
 
+#include <cstddef>
 #include <cstdint>
 
-class TZip;
+// An archive being written. Opaque: only the writer knows what stands behind it.
+struct ZipHandle;
 
 // What a target or source argument is.
 using ZipKind = std::int32_t;
@@ -71,17 +73,10 @@ inline constexpr ZipResult ZipErrCompressor = 0x5000000;
 // The constant's name ("ZipErrWrite"), or "unknown ZipResult" for any other value.
 const char* ZipResultName(ZipResult result);
 
-// The tag of a handle that ZipCreateArchive returned.
-inline constexpr std::uint32_t ZipHandleTagCreating = 2;
-
-struct ZipHandle {
-    std::uint32_t tag;
-    TZip* zip;
-};
-
-// An open file descriptor as the target or source argument of kind ZipKindHandle.
-inline const void* ZipOsHandle(int descriptor) {
-    return reinterpret_cast<const void*>(static_cast<std::intptr_t>(descriptor));
+// An open handle of the system (a file descriptor on POSIX systems) as the target or source
+// argument of kind ZipKindHandle.
+inline const void* ZipOsHandle(std::intptr_t handle) {
+    return reinterpret_cast<const void*>(handle);
 }
 
 // Opens the archive target. `target` by `kind`: ZipKindFileName, a file name (the file is created
@@ -119,6 +114,12 @@ struct ZipEntrySource {
     // The system's reason (an errno value) when a system call failed the entry or cut its data
     // short: opening or reading the source, or writing the archive; 0 when none did.
     int systemError = 0;
+    // A source that is a disk file (by name or by handle) as the writer saw it when it opened it:
+    // its size in bytes and its last write in nanoseconds since 1970-01-01 00:00 UTC. A caller
+    // that looks at the file again afterwards learns whether it changed while it was packed. Both
+    // 0 for other sources and for a file that could not be opened.
+    std::int64_t fileSize = 0;
+    std::int64_t fileModifyTime = 0;
 };
 
 // Fills `source` for the last ZipAddEntry on `handle` (a refused entry included); a zero count
@@ -129,3 +130,14 @@ ZipResult ZipLastEntrySource(ZipHandle* handle, ZipEntrySource* source);
 // Writes the central directory and the end record, releases the target and frees the handle
 // (also when the result is an error). A null or foreign handle is left alone.
 ZipResult ZipCloseArchive(ZipHandle* handle);
+
+// The format's limits on one archive. Tests lower them to reach them with small data.
+struct ZipLimits {
+    std::uint64_t archiveBytes = 0xFFFFFFFF; // offsets and sizes are 32-bit
+    std::uint32_t entryBytes = 0xFFFFFFFE;   // an entry's bytes; all bits set means "unknown"
+    std::size_t entries = 0xFFFF;            // counts are 16-bit
+};
+
+// For tests only: gives the archive of `handle` these limits in place of the format's, from its
+// next entry on. ZipErrArgs for a null handle, ZipErrWrongHandle for a foreign one.
+ZipResult ZipSetLimitsForTesting(ZipHandle* handle, const ZipLimits& limits);

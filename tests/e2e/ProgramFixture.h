@@ -10,9 +10,9 @@
 
 #include "peers/FtpPeers.h"
 #include "platform/Text.h"
+#include "support/ArchiveReaders.h"
 #include "support/DemoKeyring.h"
 #include "support/TempFolder.h"
-#include "unit/zip/ArchiveReaders.h"
 
 namespace e2etest {
 

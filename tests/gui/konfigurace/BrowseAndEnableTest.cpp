@@ -15,8 +15,8 @@
 #include "Unitpom.h"
 #include "gui/konfigurace/KonfiguraceFixture.h"
 #include "gui/support/ModalDriver.h"
-#include "platform/Modal.h"
-#include "platform/QtText.h"
+#include "platform/qt/Modal.h"
+#include "platform/qt/QtText.h"
 
 using guitest::ModalCall;
 using guitest::qs;

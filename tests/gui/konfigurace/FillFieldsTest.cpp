@@ -14,7 +14,7 @@
 #include "base64/PasswordText.h"
 #include "gui/konfigurace/KonfiguraceFixture.h"
 #include "gui/support/ModalDriver.h"
-#include "platform/Modal.h"
+#include "platform/qt/Modal.h"
 
 using guitest::qs;
 using platform::cz;

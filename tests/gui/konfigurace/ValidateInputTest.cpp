@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "Umain.h"
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "gui/konfigurace/KonfiguraceFixture.h"
@@ -142,14 +141,12 @@ TEST_F(ValidateInput, ALogPathOverSettingsTheProgramOrAListedFileIsRefused) {
     const std::string data = programFolder.file("data.dbf");
     testsupport::writeBytes(data, "data");
     std::filesystem::create_symlink(settingsPath, programFolder.file("link.log"));
-    TForm1 form(nullptr, {});
-    form.ListFiles->addItem(qs(data));
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     for (const std::string& path : {settingsPath, programFolder.path() + "/./Settings.ini",
                                     programFolder.file("link.log"), data, program}) {
         SCOPED_TRACE(path);
         guitest::ScriptedModal caseModal;
-        TFormKonfigurace dialog(&form);
+        TFormKonfigurace dialog(nullptr, {data}); // as the main window opens it, with its list
         dialog.show();
         fillLogin(dialog);
         click(dialog.CheckBoxLog);

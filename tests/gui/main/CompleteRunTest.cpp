@@ -16,9 +16,9 @@
 #include "peers/ScriptedServer.h"
 #include "platform/Clock.h"
 #include "platform/SystemError.h"
+#include "support/ArchiveReaders.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
-#include "unit/zip/ArchiveReaders.h"
 
 using peers::ScriptedSession;
 using platform::application;
@@ -296,7 +296,7 @@ TEST_F(CompleteRun, ARunThatCrossesMidnightStaysOnItsDay) {
     QTimer::singleShot(0, form.get(), watch);
     form->ButtonStartClick();
     ASSERT_TRUE(pastMidnight);
-    EXPECT_EQ(form->RunDate, "20261231");
+    EXPECT_EQ(form->Run.RunDate, "20261231");
     EXPECT_TRUE(fs::exists(server->home() + "/20261231.zip.gpg"));
     EXPECT_TRUE(fs::exists(work("20261231.zip.gpg")));
     EXPECT_EQ(testsupport::readBytes(moveBase + "20261231/a.txt"), "abc");

@@ -8,7 +8,7 @@
 #include "gui/main/MainWindowFixture.h"
 #include "platform/FileFaults.h"
 #include "platform/Paths.h"
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
 
@@ -33,8 +33,8 @@ protected:
         }
     }
     void logEverything() {
-        form->LogEnabled = true;
-        form->LogPath = logPath;
+        form->Run.Log.LogEnabled = true;
+        form->Run.Log.LogPath = logPath;
     }
 };
 

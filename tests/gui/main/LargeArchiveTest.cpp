@@ -29,8 +29,8 @@ TEST_F(LargeArchive, OfMoreThan2GiBIsMeasuredAndVerifiedWhole) {
                             "#!/bin/sh\ntruncate -s " + std::to_string(kSize) + " \"$4.gpg\"\n");
     ::chmod(gpg.c_str(), 0755);
     openWorkFolder();
-    form->LogEnabled = true;
-    form->LogPath = logPath;
+    form->Run.Log.LogEnabled = true;
+    form->Run.Log.LogPath = logPath;
     list({dataFile("a.txt", "abc")});
     Text archivePath, errorText, remoteName;
     std::int64_t archiveSize = 0;

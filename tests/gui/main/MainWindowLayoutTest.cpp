@@ -24,8 +24,8 @@
 #include "gui/support/DescribeWidget.h"
 #include "gui/support/ModalDriver.h"
 #include "gui/support/TabCycle.h"
-#include "platform/Modal.h"
 #include "platform/Text.h"
+#include "platform/qt/Modal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QTimer>
 
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace guitest {
 
@@ -15,10 +15,6 @@ void SendRunFixture::list(const std::vector<std::string>& items) {
 
 Text SendRunFixture::caption() const {
     return platform::fromQStringLossy(form->windowTitle());
-}
-
-bool SendRunFixture::builtForDemoKey() {
-    return testsupport::DemoKeyring::keyId() == SENDER_RECIPIENT_ID;
 }
 
 std::vector<Text> SendRunFixture::captionsAtPumps(const std::function<void()>& action) {
@@ -39,20 +35,14 @@ std::vector<Text> SendRunFixture::captionsAtPumps(const std::function<void()>& a
 
 std::string SendRunFixture::findWorkFolder() {
     openWorkFolder();
-    const std::string folder = form->WorkFolder;
-    form->CloseWorkFolder();
+    const std::string folder = form->Run.Work.Path();
+    form->Run.Work.Close();
     return folder;
 }
 
 void SendRunFixture::openWorkFolder() {
     Text problem;
-    ASSERT_TRUE(form->OpenWorkFolder(problem)) << problem;
-}
-
-void SendRunFixture::useRealGpg() {
-    linkRealGpg();
-    keyring_.emplace();
-    setEnvironment("GNUPGHOME", keyring_->senderHome());
+    ASSERT_TRUE(form->Run.Work.Open(problem)) << problem;
 }
 
 } // namespace guitest

@@ -1,12 +1,10 @@
 #pragma once
-// A main window ready for send runs: the form with its list and caption, paths in the temporary
-// folder, and on request the demo keyring in GNUPGHOME with gpg.exe linked to the real gpg.
+// A main window ready for send runs: the form with its list and caption, and paths in the run's
+// work folder.
 
 #include <functional>
-#include <optional>
 
 #include "gui/main/MainWindowFixture.h"
-#include "support/DemoKeyring.h"
 
 namespace guitest {
 
@@ -26,18 +24,9 @@ protected:
     // called on their own.
     void openWorkFolder();
 
-    // Real encryption: gpg.exe linked to the system's gpg, GNUPGHOME holding the demo public key.
-    void useRealGpg();
-    // True when the program encrypts for the demo key (the build's default recipient), so that
-    // the demo secret key can decrypt what it makes.
-    static bool builtForDemoKey();
-    // The demo keyring; useRealGpg makes it.
-    const testsupport::DemoKeyring& keyring() const { return *keyring_; }
-
 private:
     std::string workFolder_ = findWorkFolder();
     std::string findWorkFolder();
-    std::optional<testsupport::DemoKeyring> keyring_;
 };
 
 } // namespace guitest

@@ -13,7 +13,7 @@
 #include "Unitpom.h"
 #include "gui/main/SendRunFixture.h"
 #include "platform/IniFile.h"
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 #include "support/CutPath.h"
 #include "support/DemoKeyring.h"
 #include "support/FileBytes.h"
@@ -361,6 +361,24 @@ TEST_F(RefusedSettingsWrite, UnattendedTheErrorIsLoggedAndTheProgramEnds) {
     EXPECT_EQ(readBytes(logFolder.file("Log.log")), logBefore() + stampedText(refused()));
     EXPECT_TRUE(application().Terminated());
     EXPECT_TRUE(unattended->ButtonStart->isEnabled());
+}
+
+// A ProxyPort that is no whole number ends the run from the button with the conversion's error:
+// the top-level display shows it, the window is restored and the program stays open.
+TEST_F(SendRun, AProxyPortThatIsNoNumberEndsTheRunWithTheConversionsError) {
+    if (!builtForDemoKey()) {
+        GTEST_SKIP() << "the program is built for another recipient than the demo key";
+    }
+    useRealGpg();
+    writeSettings("FTPServer=127.0.0.1\r\nLogin=jan\r\nHeslo=aGVzbG8=\r\nProxy=1\r\n"
+                  "ProxyAdresa=127.0.0.1\r\nProxyPort=21 21\r\nUseLog=1\r\nCestaLog=" +
+                  logPath + "\r\n");
+    list({dataFile("a.txt", "a")});
+    form->ButtonStart->click();
+    EXPECT_EQ(modal.messages(), std::vector<Text>{cz("'21 21' není platné celé číslo.")});
+    EXPECT_TRUE(logBytes().ends_with(stamped("Připojování k FTP serveru...")));
+    EXPECT_TRUE(form->ButtonStart->isEnabled());
+    EXPECT_FALSE(platform::application().Terminated());
 }
 
 } // namespace

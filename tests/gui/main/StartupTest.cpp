@@ -9,7 +9,7 @@
 
 #include "Unitpom.h"
 #include "gui/main/MainWindowFixture.h"
-#include "platform/Application.h"
+#include "platform/qt/Application.h"
 
 using platform::application;
 

@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "platform/qt/Application.h"
 
 #include <stdexcept>
 
@@ -12,7 +12,7 @@
 
 #include "gui/support/ScriptedModal.h"
 #include "platform/Exception.h"
-#include "platform/Modal.h"
+#include "platform/qt/Modal.h"
 
 using platform::application;
 using platform::cz;

@@ -1,6 +1,6 @@
 // Qt's real dialogs behind the modal seam, answered by a timer as a user would.
 
-#include "platform/Modal.h"
+#include "platform/qt/Modal.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "gui/support/ModalDriver.h"
-#include "platform/Application.h"
-#include "platform/QtText.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/QtText.h"
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Application.h"
+#include "platform/qt/Application.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

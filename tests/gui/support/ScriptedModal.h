@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Modal.h"
+#include "platform/qt/Modal.h"
 
 namespace guitest {
 

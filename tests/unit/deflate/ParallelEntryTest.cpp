@@ -15,10 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "TestInputs.h"
+#include "support/ArchiveReaders.h"
 #include "support/FileBytes.h"
-#include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
-#include "zip/TZip.h"
 #include "zip/Zip.h"
 
 using ziptest::ZipFixture;
@@ -127,7 +126,7 @@ TEST_F(ZipFixture, AnEntryThatFailsPartWayEndsAsItDoesSingleThreaded) {
                                  ? ZipCreateArchive(area.data(), c.memory_target, ZipKindMemory)
                                  : ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
             ASSERT_NE(zip, nullptr);
-            zip->zip->archiveLimit = c.archive_limit;
+            ASSERT_EQ(ZipSetLimitsForTesting(zip, {.archiveBytes = c.archive_limit}), ZipOk);
             std::vector<ZipResult> results;
             results.push_back(ZipAddEntry(zip, "big.bin", big.c_str(), 0, ZipKindFileName));
             results.push_back(ZipAddEntry(zip, "small.txt", small.c_str(), 0, ZipKindFileName));
@@ -147,7 +146,7 @@ TEST_F(ZipFixture, AStreamOfUnknownSizeIsCompressedSingleThreaded) {
     const std::string archive = folder.file("limited.zip");
     ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
     ASSERT_NE(zip, nullptr);
-    zip->zip->entryLimit = 1000000;
+    ASSERT_EQ(ZipSetLimitsForTesting(zip, {.entryBytes = 1000000}), ZipOk);
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     std::thread writer([&] {

@@ -90,7 +90,7 @@ TEST(Paths, TempFolderEndsWithASeparatorAndIsNeverReplaced) {
         } else {
             ::unsetenv("TMPDIR");
         }
-        const TemporaryFolder folder = tempFolder();
+        const SystemFolder folder = tempFolder();
         EXPECT_EQ(folder.path, c.path) << (c.tmpdir ? c.tmpdir : "unset");
         EXPECT_EQ(folder.expressible, c.expressible) << folder.path;
     }

@@ -1,12 +1,14 @@
 // What an entry tells about its file: attributes from the file's mode, and time stamps.
 
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "unit/zip/ArchiveReaders.h"
+#include "support/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
 
@@ -104,4 +106,39 @@ TEST_F(ZipFixture, EntriesWithoutAFileAreDatedNow) {
         EXPECT_GE(utModifyTime(entry.extra), before) << entry.name;
         EXPECT_LE(utModifyTime(entry.extra), after) << entry.name;
     }
+}
+
+// The writer tells the size and the last write, to the nanosecond, that it saw of a file when it
+// opened it, so that its caller can tell whether the file changed while it was packed.
+TEST_F(ZipFixture, TheWriterTellsTheSizeAndTimeItSawOfAFile) {
+    const std::string path = makeFile("seen.zip", "twelve bytes");
+    const struct timespec times[2] = {{1700000000, 0}, {1718446496, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const int handle = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(handle, 0);
+    const std::string missing = folder.file("missing.zip");
+    const struct {
+        const char* what;
+        const void* source;
+        std::uint32_t size;
+        ZipKind kind;
+        std::int64_t fileSize, fileModifyTime;
+    } cases[] = {
+        {"a file by name", path.c_str(), 0, ZipKindFileName, 12, 1718446496123456789},
+        {"a file by handle", ZipOsHandle(handle), 0, ZipKindHandle, 12, 1718446496123456789},
+        {"memory", "abc", 3, ZipKindMemory, 0, 0},
+        {"a missing file", missing.c_str(), 0, ZipKindFileName, 0, 0},
+    };
+    const std::string archive = folder.file("seen.zip.zip");
+    ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& c : cases) {
+        ZipAddEntry(zip, "entry.zip", c.source, c.size, c.kind);
+        ZipEntrySource seen;
+        ASSERT_EQ(ZipLastEntrySource(zip, &seen), ZipOk);
+        EXPECT_EQ(seen.fileSize, c.fileSize) << c.what;
+        EXPECT_EQ(seen.fileModifyTime, c.fileModifyTime) << c.what;
+    }
+    ::close(handle);
+    ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
 }

@@ -12,12 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileFaults.h"
+#include "support/ArchiveReaders.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
-#include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
-#include "zip/TZip.h"
 #include "zip/Zip.h"
 
 using platform::FileFaults;
@@ -280,7 +279,7 @@ TEST_F(ZipFaults, TheArchiveIsNeverOneOfItsOwnSources) {
     ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
     ASSERT_NE(zip, nullptr);
     // Were the archive read as a source, it would grow while it is read: a low limit ends that.
-    zip->zip->archiveLimit = 1 << 20;
+    ASSERT_EQ(ZipSetLimitsForTesting(zip, {.archiveBytes = 1 << 20}), ZipOk);
     ASSERT_EQ(ZipAddEntry(zip, "first.txt", first.c_str(), 0, ZipKindFileName), ZipOk);
     ASSERT_EQ(::link(archive.c_str(), folder.file("hard-link.zip").c_str()), 0);
     const std::string hardLink = folder.file("hard-link.zip");

@@ -2,19 +2,21 @@
 // before they overflow, and the archive written so far stays valid.
 
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
+#include "support/ArchiveReaders.h"
 #include "support/RandomBytes.h"
-#include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
-#include "zip/TZip.h"
 #include "zip/Zip.h"
 
 using ziptest::ZipFixture;
+
+namespace fs = std::filesystem;
 
 TEST_F(ZipFixture, NamesLongerThan259BytesAreRefused) {
     const std::string archive = folder.file("names.zip");
@@ -58,7 +60,7 @@ TEST_F(ZipFixture, AFileOf4GiBIsRefusedBeforeAnythingIsWritten) {
     ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(ZipAddEntry(zip, "huge.bin", huge.c_str(), 0, ZipKindFileName), ZipErrTooLarge);
-    EXPECT_EQ(zip->zip->bytesWritten, 0u);
+    EXPECT_EQ(fs::file_size(archive), 0u);
     EXPECT_EQ(ZipAddEntry(zip, "after.zip", "abc", 3, ZipKindMemory), ZipOk);
     ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
     EXPECT_EQ(ziptest::readWithPython(archive).size(), 1u);
@@ -136,13 +138,14 @@ TEST_F(ZipFixture, TheSizeLimitsHoldAtTheLimitAndOneBytePast) {
             const std::string what = std::string(way.name) + ", " + c.limit;
             zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
             ASSERT_NE(zip, nullptr);
-            zip->zip->archiveLimit = c.archiveLimit;
-            zip->zip->entryLimit = c.entryLimit;
+            ASSERT_EQ(ZipSetLimitsForTesting(
+                          zip, {.archiveBytes = c.archiveLimit, .entryBytes = c.entryLimit}),
+                      ZipOk);
             ASSERT_EQ(ZipAddEntry(zip, "first.zip", "abc", 3, ZipKindMemory), ZipOk) << what;
-            const std::uint32_t afterFirst = zip->zip->bytesWritten;
+            const auto afterFirst = fs::file_size(archive);
             EXPECT_EQ(addEntry(zip, way, data), c.fits ? ZipOk : ZipErrTooLarge) << what;
             if (!c.fits) {
-                EXPECT_EQ(zip->zip->bytesWritten, afterFirst) << what << ": taken back";
+                EXPECT_EQ(fs::file_size(archive), afterFirst) << what << ": taken back";
             }
             ASSERT_EQ(ZipCloseArchive(zip), ZipOk) << what;
             if (c.fits) {

@@ -8,10 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ArchiveReaders.h"
 #include "support/FileBytes.h"
-#include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
-#include "zip/TZip.h"
 #include "zip/Zip.h"
 
 using ziptest::ZipFixture;
@@ -146,7 +145,6 @@ TEST_F(ZipFixture, AHandleTargetKeepsWhatPrecedesTheArchive) {
     ASSERT_EQ(::write(handle, prefix.data(), prefix.size()), static_cast<ssize_t>(prefix.size()));
     ZipHandle* zip = ZipCreateArchive(ZipOsHandle(handle), 0, ZipKindHandle);
     ASSERT_NE(zip, nullptr);
-    EXPECT_EQ(zip->zip->outputBase, prefix.size());
 
     // A disk file given as a handle is read from its start, wherever its position stands.
     const std::string source = makeFile("source.txt", "from the start");
@@ -159,6 +157,12 @@ TEST_F(ZipFixture, AHandleTargetKeepsWhatPrecedesTheArchive) {
 
     const std::string bytes = testsupport::readBytes(path);
     EXPECT_EQ(bytes.substr(0, prefix.size()), prefix);
+    // The archive begins after the prefix, and its directory counts offsets from the file's start.
+    EXPECT_EQ(bytes.substr(prefix.size(), 4), "PK\x03\x04");
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    const std::string offset = bytes.substr(central + 42, 4); // the local header's offset
+    EXPECT_EQ(offset, std::string({static_cast<char>(prefix.size()), 0, 0, 0}));
     ziptest::expectReadersAccept(path);
     const auto entries = ziptest::readWithPython(path);
     ASSERT_EQ(entries.size(), 1u);

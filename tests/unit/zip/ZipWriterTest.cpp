@@ -1,5 +1,6 @@
 // The writer through its interface, judged by real readers.
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,16 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ArchiveReaders.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
-#include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
-#include "zip/TZip.h"
 #include "zip/Zip.h"
 
 using ziptest::ZipFixture;
 
 using testsupport::randomBytes;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -155,18 +157,28 @@ TEST_F(ZipFixture, ReadersGetBackEveryKindOfEntry) {
     EXPECT_EQ(entries[2].compressedSize, 2u) << "an empty file is the end-of-block code alone";
 }
 
-TEST(ZipNames, TheMethodFollowsTheNameAlone) {
+TEST_F(ZipFixture, TheMethodFollowsTheNameAlone) {
     struct Case {
         const char* name;
         bool stored;
     };
-    for (const Case& c :
-         {Case{"x.ZIP", true}, Case{"a.tar.gz", true}, Case{".zip", true}, Case{"a.Z", true},
-          Case{"a.z", true}, Case{"b.zoo", true}, Case{"c.ARC", true}, Case{"d.lzh", true},
-          Case{"e.arj", true}, Case{"f.tgz", true}, Case{"file.", false}, Case{"zip", false},
-          Case{"data.zipx", false}, Case{"zip.txt", false}, Case{"a.gz.", false},
-          Case{"dir.zip/file", false}}) {
-        EXPECT_EQ(IsArchiveSuffix(c.name), c.stored) << c.name;
+    const std::vector<Case> cases = {
+        {"x.ZIP", true},      {"a.tar.gz", true}, {".zip", true},   {"a.Z", true},
+        {"a.z", true},        {"b.zoo", true},    {"c.ARC", true},  {"d.lzh", true},
+        {"e.arj", true},      {"f.tgz", true},    {"file.", false}, {"zip", false},
+        {"data.zipx", false}, {"zip.txt", false}, {"a.gz.", false}, {"dir.zip/file", false},
+    };
+    const std::string archive = folder.file("methods.zip");
+    ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
+    ASSERT_NE(zip, nullptr);
+    for (const Case& c : cases) {
+        ASSERT_EQ(ZipAddEntry(zip, c.name, "the same bytes", 14, ZipKindMemory), ZipOk) << c.name;
+    }
+    ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
+    const auto entries = ziptest::readWithPython(archive);
+    ASSERT_EQ(entries.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(entries[i].method, cases[i].stored ? 0 : 8) << cases[i].name;
     }
 }
 
@@ -184,20 +196,24 @@ TEST_F(ZipFixture, ForeignAndMissingHandlesAreRefusedAndWriteNothing) {
     const std::string archive = folder.file("a.zip");
     ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
     ASSERT_NE(zip, nullptr);
-    ZipHandle foreign{1, zip->zip};
+    // A handle of another kind: the tag that a handle starts with says so (2 is the writer's).
+    struct {
+        std::uint32_t tag = 1;
+        void* other = nullptr;
+    } anotherKind;
+    auto* foreign = reinterpret_cast<ZipHandle*>(&anotherKind);
     ZipEntrySource taken{7, true};
     EXPECT_EQ(ZipLastEntrySource(zip, &taken), ZipOk);
     EXPECT_EQ(taken.bytesRead, 0u) << "no entry yet";
     EXPECT_FALSE(taken.whole) << "no entry yet";
     EXPECT_EQ(ZipLastEntrySource(nullptr, &taken), ZipErrArgs);
     EXPECT_EQ(ZipLastEntrySource(zip, nullptr), ZipErrArgs);
-    EXPECT_EQ(ZipLastEntrySource(&foreign, &taken), ZipErrWrongHandle);
+    EXPECT_EQ(ZipLastEntrySource(foreign, &taken), ZipErrWrongHandle);
 
     EXPECT_EQ(ZipAddEntry(nullptr, "a.txt", source.c_str(), 0, ZipKindFileName), ZipErrArgs);
-    EXPECT_EQ(ZipAddEntry(&foreign, "a.txt", source.c_str(), 0, ZipKindFileName),
-              ZipErrWrongHandle);
+    EXPECT_EQ(ZipAddEntry(foreign, "a.txt", source.c_str(), 0, ZipKindFileName), ZipErrWrongHandle);
     EXPECT_EQ(ZipCloseArchive(nullptr), ZipErrArgs);
-    EXPECT_EQ(ZipCloseArchive(&foreign), ZipErrWrongHandle);
+    EXPECT_EQ(ZipCloseArchive(foreign), ZipErrWrongHandle);
     EXPECT_EQ(testsupport::readBytes(archive), "");
 
     ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
@@ -230,7 +246,7 @@ TEST_F(ZipFixture, ABadSourceFailsAloneAndTheArchiveKeepsTheOthers) {
     ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
     ASSERT_NE(zip, nullptr);
     ASSERT_EQ(ZipAddEntry(zip, "first.txt", good.c_str(), 0, ZipKindFileName), ZipOk);
-    const off_t before = static_cast<off_t>(zip->zip->bytesWritten);
+    const auto before = fs::file_size(archive);
 
     struct Case {
         const char* name;
@@ -261,7 +277,7 @@ TEST_F(ZipFixture, ABadSourceFailsAloneAndTheArchiveKeepsTheOthers) {
         EXPECT_EQ(taken.bytesRead, 0u) << (c.name ? c.name : "(null)");
         EXPECT_FALSE(taken.whole) << (c.name ? c.name : "(null)");
     }
-    EXPECT_EQ(static_cast<off_t>(zip->zip->bytesWritten), before) << "nothing was written";
+    EXPECT_EQ(fs::file_size(archive), before) << "nothing was written";
     ASSERT_EQ(ZipAddEntry(zip, "last.txt", good.c_str(), 0, ZipKindFileName), ZipOk);
     ZipEntrySource taken;
     ASSERT_EQ(ZipLastEntrySource(zip, &taken), ZipOk);

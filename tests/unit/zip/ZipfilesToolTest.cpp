@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ArchiveReaders.h"
 #include "support/Fifo.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
-#include "unit/zip/ArchiveReaders.h"
 #include "unit/zip/ZipFixture.h"
 
 using ziptest::quoted;
