@@ -1,0 +1,93 @@
+#include "ftp/TlsTrust.h"
+
+#include <cctype>
+
+#include "ftp/FtpError.h"
+
+namespace ftp {
+
+namespace {
+
+using platform::cz;
+
+Text described(const TlsPeer& peer) {
+    return cz(" Otisk SHA-256 certifikátu: ") + peer.fingerprint + ", subjekt: " + peer.subject +
+           ".";
+}
+
+} // namespace
+
+std::optional<Text> normalizedFingerprint(const Text& written) {
+    const std::size_t first = written.find_first_not_of(" \t");
+    if (first == Text::npos) {
+        return std::nullopt;
+    }
+    const Text trimmed = written.substr(first, written.find_last_not_of(" \t") - first + 1);
+    Text digits;
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        const auto c = static_cast<unsigned char>(trimmed[i]);
+        if (std::isxdigit(c)) {
+            digits += static_cast<char>(std::toupper(c));
+        } else if (c != ':' || digits.empty() || digits.size() % 2 != 0 || trimmed[i - 1] == ':') {
+            return std::nullopt; // a colon only between two pairs
+        }
+    }
+    if (digits.size() != 64 || trimmed.back() == ':') {
+        return std::nullopt;
+    }
+    Text shown;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        shown += (i == 0 ? "" : ":") + digits.substr(i, 2);
+    }
+    return shown;
+}
+
+void requireTrusted(const TlsPeer& peer, const Text& pinned, const Text& host) {
+    if (!peer.present) {
+        throw FtpError(cz("Server nepředložil žádný certifikát."));
+    }
+    if (!pinned.empty()) {
+        if (peer.fingerprint != pinned) {
+            throw FtpError(cz("Certifikát serveru nemá nastavený otisk ") + pinned + "." +
+                           described(peer));
+        }
+        return;
+    }
+    switch (peer.verdict) {
+    case TlsVerdict::Trusted:
+        return;
+    case TlsVerdict::NameMismatch:
+        throw FtpError(cz("Certifikát serveru nepatří k adrese ") + host + " (" + peer.reason +
+                       ")." + described(peer));
+    case TlsVerdict::Expired:
+        throw FtpError(cz("Certifikát serveru není platný: vypršel nebo ještě neplatí (") +
+                       peer.reason + ")." + described(peer));
+    case TlsVerdict::Untrusted:
+        break;
+    }
+    throw FtpError(cz("Certifikát serveru není důvěryhodný (") + peer.reason + ")." +
+                   described(peer) +
+                   cz(" Je-li to certifikát vašeho serveru, nastavte jeho otisk (FTPSOtisk)."));
+}
+
+void completeHandshake(Socket& socket, const IdleWait& wait, std::chrono::milliseconds limit,
+                       const Text& what) {
+    const auto deadline = SteadyClock::now() + limit;
+    for (;;) {
+        const TlsProgress progress = socket.continueTls();
+        if (progress == TlsProgress::Done) {
+            return;
+        }
+        if (progress == TlsProgress::Failed) {
+            throw FtpError(cz("Šifrované spojení ") + what + cz(" se nepodařilo navázat: ") +
+                           socket.tls()->failure() + ".");
+        }
+        PollEntry entry{&socket, progress == TlsProgress::WantRead ? kReadable : kWritable};
+        if (!wait.until({&entry, 1}, deadline)) {
+            throw FtpError(cz("Šifrované spojení ") + what + cz(" se nepodařilo navázat do ") +
+                           secondsText(limit) + ".");
+        }
+    }
+}
+
+} // namespace ftp
