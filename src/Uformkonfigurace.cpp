@@ -22,6 +22,7 @@
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "ftp/TNMFTP.h"
+#include "ftp/TlsTrust.h"
 #include "platform/Files.h"
 #include "platform/IntegerText.h"
 #include "platform/Paths.h"
@@ -35,7 +36,7 @@ using platform::modal;
 namespace {
 
 constexpr int kClientWidth = 545;
-constexpr int kClientHeight = 323;
+constexpr int kClientHeight = 380;
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 // The values of KodovaniFTP, in the order of the dialog's list.
@@ -213,6 +214,18 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner)
     CheckBoxDocasnyNazev->setToolTip(
         q("Soubor se na server ukládá s příponou .part a konečný název dostane až po kontrole "
           "velikosti. Vypněte jen pro server, který nedovoluje soubory přejmenovat."));
+    CheckBoxFTPS = widenedToCaption(
+        placed(new QCheckBox(q("Šifrovat spojení (FTPS)"), this), {7, 330, 150, 17}));
+    CheckBoxFTPS->setToolTip(
+        q("Přihlášení i soubor putují šifrovaně (TLS). Server musí nabízet AUTH TLS."));
+    LabelFTPSOtisk = makeLabel("Otisk certifikátu: ", this, 7, 355);
+    EditFTPSOtisk = makeEdit(this, {120, 352, 417, 21});
+    EditFTPSOtisk->setPlaceholderText(q("prázdné: ověřit certifikačními autoritami systému"));
+    EditFTPSOtisk->setToolTip(
+        q("Otisk SHA-256 certifikátu serveru (64 šestnáctkových číslic, dvojice lze oddělit "
+          "dvojtečkou). Vyplňte pro server s vlastním certifikátem; pak se věří jen certifikátu "
+          "s tímto otiskem."));
+    CheckBoxFTPSToggled();
     // The empty field shows that a port may follow the name; "server nebo server:port" is wider
     // than the field in the fallback font, so the tooltip says it in words.
     EditFTPServer->setPlaceholderText(q("server[:port]"));
@@ -220,14 +233,31 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner)
     EnableProxyControls(false);
 
     QWidget* const tabOrder[] = {
-        EditFTPServer,        EditLogin,         EditHeslo,
-        CheckBoxProxy,        EditProxyAdresa,   EditProxyPort,
-        EditProxyLogin,       EditProxyHeslo,    ComboBoxKodovaniFTP,
-        CheckBoxDocasnyNazev, EditCestaLog,      CheckBoxLog,
-        ButtonSave,           LMDButton1,        LMDButtonDefFTPServer,
-        ButtonBrowseLog,      RadioButtonAll,    RadioButtonLastOnly,
-        RadioLeave,           RadioDelete,       RadioMoveTo,
-        ButtonBrowse,         EditCestaAdresare,
+        EditFTPServer,
+        EditLogin,
+        EditHeslo,
+        CheckBoxProxy,
+        EditProxyAdresa,
+        EditProxyPort,
+        EditProxyLogin,
+        EditProxyHeslo,
+        ComboBoxKodovaniFTP,
+        CheckBoxDocasnyNazev,
+        CheckBoxFTPS,
+        EditFTPSOtisk,
+        EditCestaLog,
+        CheckBoxLog,
+        ButtonSave,
+        LMDButton1,
+        LMDButtonDefFTPServer,
+        ButtonBrowseLog,
+        RadioButtonAll,
+        RadioButtonLastOnly,
+        RadioLeave,
+        RadioDelete,
+        RadioMoveTo,
+        ButtonBrowse,
+        EditCestaAdresare,
     };
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -241,6 +271,7 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner)
             handler([this] { LMDButtonDefFTPServerClick(); }));
     connect(ButtonBrowseLog, &QPushButton::clicked, this,
             handler([this] { ButtonBrowseLogClick(); }));
+    connect(CheckBoxFTPS, &QCheckBox::toggled, this, handler([this] { CheckBoxFTPSToggled(); }));
     checkBoxProxy->mouseUp = handler([this] { CheckBoxProxyMouseUp(); });
     checkBoxProxy->keyUp = handler([this] { CheckBoxProxyKeyUp(); });
     checkBoxLog->mouseUp = handler([this] { CheckBoxLogMouseUp(); });
@@ -305,6 +336,9 @@ void TFormKonfigurace::FormActivate() {
                       ftp::TFtpEncoding::Utf8;
     ComboBoxKodovaniFTP->setCurrentIndex(utf8 ? 1 : 0);
     CheckBoxDocasnyNazev->setChecked(ReadSettingInt("DocasnyNazev", 1) != 0);
+    CheckBoxFTPS->setChecked(ReadSettingInt("FTPS", 0) != 0);
+    setText(EditFTPSOtisk, ReadSetting("", "FTPSOtisk", ""));
+    EditFTPSOtisk->setCursorPosition(0); // its beginning, which a user compares first
 }
 
 namespace {
@@ -329,6 +363,7 @@ std::vector<SavedField> savedFields(const TFormKonfigurace& form) {
         {form.EditProxyHeslo, "Heslo k proxy serveru", proxy, true},
         {form.EditCestaLog, "Cesta k LOG souboru", true, false},
         {form.EditCestaAdresare, "Přesunout do adresáře", form.RadioMoveTo->isChecked(), false},
+        {form.EditFTPSOtisk, "Otisk certifikátu", true, false},
     };
 }
 
@@ -416,6 +451,11 @@ bool TFormKonfigurace::ValidateInput() {
             return refuse("Port proxy serveru musí být celé číslo v rozmezí 1 - 65535. ");
         }
     }
+    if (CheckBoxFTPS->isChecked() && !EditFTPSOtisk->text().isEmpty() &&
+        !ftp::normalizedFingerprint(textOf(EditFTPSOtisk))) {
+        return refuse("Otisk certifikátu serveru musí být otisk SHA-256: 64 šestnáctkových číslic, "
+                      "dvojice lze oddělit dvojtečkou. ");
+    }
     // Checked as the values will be stored, after the corrections above.
     if (const char* field = tooLongField(*this)) {
         modal().ShowMessage(cz("Pole „") + cz(field) +
@@ -452,6 +492,8 @@ void TFormKonfigurace::ButtonSaveClick() {
     }
     WriteSetting("", "KodovaniFTP", kEncodings[ComboBoxKodovaniFTP->currentIndex()]);
     WriteSettingInt("DocasnyNazev", CheckBoxDocasnyNazev->isChecked() ? 1 : 0);
+    WriteSettingInt("FTPS", CheckBoxFTPS->isChecked() ? 1 : 0);
+    WriteSetting("", "FTPSOtisk", textOf(EditFTPSOtisk));
     accept();
 }
 
@@ -507,6 +549,11 @@ void TFormKonfigurace::CheckBoxLogMouseUp() {
 
 void TFormKonfigurace::CheckBoxLogKeyUp() {
     EnableLogControls(CheckBoxLog->isChecked());
+}
+
+void TFormKonfigurace::CheckBoxFTPSToggled() {
+    LabelFTPSOtisk->setEnabled(CheckBoxFTPS->isChecked());
+    EditFTPSOtisk->setEnabled(CheckBoxFTPS->isChecked());
 }
 
 // The radio handlers act for the button on which the event arrived, whichever is checked.

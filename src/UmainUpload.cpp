@@ -90,6 +90,8 @@ bool TForm1::ConfigureFtpClient(Text& errorText) {
         NMFTP.Proxy.clear();
     }
     NMFTP.Encoding = ftp::FtpEncodingNamed(ReadSetting("", "KodovaniFTP", "Windows-1250"));
+    NMFTP.UseTls = ReadSettingInt("FTPS", 0) != 0;
+    NMFTP.TlsFingerprint = ReadSetting("", "FTPSOtisk", "");
     try {
         NMFTP.Connect();
         NMFTP.Mode(ftp::MODE_BYTE);

@@ -39,7 +39,7 @@ QString captionOf(const QWidget* widget) {
 
 TEST_F(KonfiguraceLayout, CaptionFrameAndClientArea) {
     EXPECT_EQ(dialog->windowTitle(), qs("Konfigurace programu"));
-    EXPECT_EQ(dialog->size(), QSize(545, 323));
+    EXPECT_EQ(dialog->size(), QSize(545, 380));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "fixed size";
     const Qt::WindowFlags flags = dialog->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -119,6 +119,9 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
          "Dočasný název .part",
          true,
          true},
+        {d.CheckBoxFTPS, CheckBox, &d, {7, 330, 150, 17}, "Šifrovat spojení (FTPS)", true, false},
+        {d.LabelFTPSOtisk, Label, &d, {7, 355, 0, 0}, "Otisk certifikátu: ", false, false},
+        {d.EditFTPSOtisk, Edit, &d, {120, 352, 417, 21}, "", false, false},
     };
     for (const auto& c : components) {
         SCOPED_TRACE(c.caption[0] ? c.caption : qPrintable(c.widget->metaObject()->className()));
@@ -190,6 +193,21 @@ TEST_F(KonfiguraceLayout, TheNewControlsFitBelowTheConnectionSettings) {
     }
 }
 
+TEST_F(KonfiguraceLayout, TheFtpsControlsFitBelowTheButtons) {
+    dialog->show();
+    const QRect buttons = dialog->ButtonSave->geometry().united(dialog->LMDButton1->geometry());
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             dialog->CheckBoxFTPS, dialog->LabelFTPSOtisk, dialog->EditFTPSOtisk}) {
+        SCOPED_TRACE(qPrintable(control->metaObject()->className()));
+        const QRect place = control->geometry();
+        EXPECT_GT(place.top(), buttons.bottom());
+        EXPECT_GT(place.top(), dialog->CheckBoxDocasnyNazev->geometry().bottom());
+        EXPECT_LE(place.bottom(), dialog->height());
+        EXPECT_LE(place.right(), dialog->width());
+    }
+    EXPECT_FALSE(dialog->LabelFTPSOtisk->geometry().intersects(dialog->EditFTPSOtisk->geometry()));
+}
+
 TEST_F(KonfiguraceLayout, PasswordsShowAsStars) {
     dialog->show();
     type(dialog->EditHeslo, "abc");
@@ -215,14 +233,31 @@ TEST_F(KonfiguraceLayout, TabOrder) {
         widget->setEnabled(true);
     }
     const std::vector<QWidget*> designed = {
-        d.EditFTPServer,        d.EditLogin,         d.EditHeslo,
-        d.CheckBoxProxy,        d.EditProxyAdresa,   d.EditProxyPort,
-        d.EditProxyLogin,       d.EditProxyHeslo,    d.ComboBoxKodovaniFTP,
-        d.CheckBoxDocasnyNazev, d.EditCestaLog,      d.CheckBoxLog,
-        d.ButtonSave,           d.LMDButton1,        d.LMDButtonDefFTPServer,
-        d.ButtonBrowseLog,      d.RadioButtonAll,    d.RadioButtonLastOnly,
-        d.RadioLeave,           d.RadioDelete,       d.RadioMoveTo,
-        d.ButtonBrowse,         d.EditCestaAdresare,
+        d.EditFTPServer,
+        d.EditLogin,
+        d.EditHeslo,
+        d.CheckBoxProxy,
+        d.EditProxyAdresa,
+        d.EditProxyPort,
+        d.EditProxyLogin,
+        d.EditProxyHeslo,
+        d.ComboBoxKodovaniFTP,
+        d.CheckBoxDocasnyNazev,
+        d.CheckBoxFTPS,
+        d.EditFTPSOtisk,
+        d.EditCestaLog,
+        d.CheckBoxLog,
+        d.ButtonSave,
+        d.LMDButton1,
+        d.LMDButtonDefFTPServer,
+        d.ButtonBrowseLog,
+        d.RadioButtonAll,
+        d.RadioButtonLastOnly,
+        d.RadioLeave,
+        d.RadioDelete,
+        d.RadioMoveTo,
+        d.ButtonBrowse,
+        d.EditCestaAdresare,
     };
     std::vector<QWidget*> chain;
     QWidget* widget = d.EditFTPServer;
