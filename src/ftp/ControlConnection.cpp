@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "ftp/Connecting.h"
 #include "ftp/FtpError.h"
-#include "ftp/TlsTrust.h"
 
 namespace ftp {
 

@@ -122,12 +122,11 @@ void TNMFTP::Session::secureData(Socket& data) {
         data.abort();
         fail(error.message() + settleAfterCut());
     }
-    const TlsPeer peer = data.tls()->peer();
-    if (peer.fingerprint != control_->socket().tls()->peer().fingerprint) {
+    try {
+        requireSameCertificate(data.tls()->peer(), control_->socket().tls()->peer());
+    } catch (const FtpError& error) {
         data.abort();
-        fail(cz("Datové spojení předložilo jiný certifikát než řídicí spojení.") +
-             cz(" Otisk SHA-256: ") + peer.fingerprint + ", subjekt: " + peer.subject + "." +
-             settleAfterCut());
+        fail(error.message() + settleAfterCut());
     }
 }
 
@@ -184,9 +183,10 @@ bool TNMFTP::Session::send(Socket& data, platform::FileHandle file, std::int64_t
         if (entries[1].ready) {
             const Socket::Transfer sent = data.send(buffer.data() + offset, filled - offset);
             if (sent.error != 0) {
+                const Text reason = data.describe(sent.error); // before the abort ends its TLS
                 data.abort();
                 fail(cz("Datové spojení se přerušilo po ") + std::to_string(bytesSent_) +
-                     cz(" bajtech: ") + data.describe(sent.error) + "." + settleAfterCut());
+                     cz(" bajtech: ") + reason + "." + settleAfterCut());
             }
             if (sent.bytes > 0) {
                 offset += sent.bytes;

@@ -70,23 +70,10 @@ void requireTrusted(const TlsPeer& peer, const Text& pinned, const Text& host) {
                    cz(" Je-li to certifikát vašeho serveru, nastavte jeho otisk (FTPSOtisk)."));
 }
 
-void completeHandshake(Socket& socket, const IdleWait& wait, std::chrono::milliseconds limit,
-                       const Text& what) {
-    const auto deadline = SteadyClock::now() + limit;
-    for (;;) {
-        const TlsProgress progress = socket.continueTls();
-        if (progress == TlsProgress::Done) {
-            return;
-        }
-        if (progress == TlsProgress::Failed) {
-            throw FtpError(cz("Šifrované spojení ") + what + cz(" se nepodařilo navázat: ") +
-                           socket.tls()->failure() + ".");
-        }
-        PollEntry entry{&socket, progress == TlsProgress::WantRead ? kReadable : kWritable};
-        if (!wait.until({&entry, 1}, deadline)) {
-            throw FtpError(cz("Šifrované spojení ") + what + cz(" se nepodařilo navázat do ") +
-                           secondsText(limit) + ".");
-        }
+void requireSameCertificate(const TlsPeer& data, const TlsPeer& control) {
+    if (data.fingerprint != control.fingerprint) {
+        throw FtpError(cz("Datové spojení předložilo jiný certifikát než řídicí spojení.") +
+                       described(data));
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The client's trust in a server's certificate, and the TLS handshake within a time limit.
+// The client's trust in a server's certificate.
 //
 // Without a pinned fingerprint a certificate is trusted when it chains to one of the system's
 // authorities, is valid now and is made out for the server's name or address. With one, the
@@ -7,11 +7,8 @@
 // certificate of its own making), and nothing else is asked. Every refusal names the
 // certificate's fingerprint and subject, so that an administrator can compare and pin it.
 
-#include <chrono>
 #include <optional>
 
-#include "ftp/IdleWait.h"
-#include "ftp/Socket.h"
 #include "ftp/Tls.h"
 #include "platform/Text.h"
 
@@ -26,10 +23,8 @@ std::optional<Text> normalizedFingerprint(const Text& written);
 // or empty for the system's authorities) decides as above.
 void requireTrusted(const TlsPeer& peer, const Text& pinned, const Text& host);
 
-// Runs the handshake of the TLS that `socket` was given within `limit`. Throws FtpError naming
-// `what` ("se serverem", "datového spojení") with the library's reason when it fails or does
-// not end in time; the socket is then unusable.
-void completeHandshake(Socket& socket, const IdleWait& wait, std::chrono::milliseconds limit,
-                       const Text& what);
+// Throws FtpError when a data connection's peer showed another certificate than the control
+// connection's (a full handshake instead of a resumed one shows it again).
+void requireSameCertificate(const TlsPeer& data, const TlsPeer& control);
 
 } // namespace ftp

@@ -222,6 +222,22 @@ TEST(TlsRefused, SayThatTheServerOffersNoTls) {
                  "not implemented."));
 }
 
+TEST(TlsRefused, RefuseWhatTheServerSendsInClearAfterItsYesToAuthTls) {
+    // Bytes after the 234 would be read as if they had come through TLS: a reply injected
+    // there would answer the next command.
+    peers::ScriptedServer server("127.0.0.1", [](peers::ScriptedSession& s) {
+        s.reply("220 Ready.");
+        s.command();
+        s.send("234 Go ahead.\r\n230 Logged in, says someone in between.\r\n");
+        s.waitForClose();
+    });
+    auto client = ftptest::makeClient(server.hostWithPort(), "jan", "heslo");
+    client->UseTls = true;
+    EXPECT_EQ(ftptest::errorOf([&] { client->Connect(); }),
+              cz("Server poslal po souhlasu s AUTH TLS další data nešifrovaně."));
+    EXPECT_FALSE(client->Connected());
+}
+
 TEST(TlsRefused, SayThatFtpsThroughAnOpenProxyIsNotPossible) {
     const auto server = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
     peers::OpenProxy proxy("127.0.0.1", std::nullopt);
