@@ -175,6 +175,10 @@ public:
         if (quirks.tls) {
             arguments.insert(arguments.end(), {"--tls", quirks.tls->certificate, quirks.tls->key});
         }
+        if (quirks.dataTls) {
+            arguments.insert(arguments.end(),
+                             {"--data-tls", quirks.dataTls->certificate, quirks.dataTls->key});
+        }
         if (quirks.resetAfter != 0) {
             arguments.insert(arguments.end(), {"--reset-after", std::to_string(quirks.resetAfter)});
         }

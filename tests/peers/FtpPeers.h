@@ -57,10 +57,11 @@ struct Quirks {
     // The data of a STOR are not read after this many bytes (0: never) for stallSeconds.
     std::size_t stallAfter = 0;
     double stallSeconds = 3.0;
-    std::size_t readLimit = 0;      // bytes a second a STOR is read at (0: as fast as it comes)
-    bool noQuitReply = false;       // QUIT is never answered
-    std::optional<TlsIdentity> tls; // TLS required, with this certificate
-    std::size_t resetAfter = 0;     // a STOR's data connection is reset after this many bytes
+    std::size_t readLimit = 0;          // bytes a second a STOR is read at (0: as fast as it comes)
+    bool noQuitReply = false;           // QUIT is never answered
+    std::optional<TlsIdentity> tls;     // TLS required, with this certificate
+    std::size_t resetAfter = 0;         // a STOR's data connection is reset after this many bytes
+    std::optional<TlsIdentity> dataTls; // the data connections show this certificate instead
 };
 
 // pyftpdlib with `quirks` on `address`, as startServer.

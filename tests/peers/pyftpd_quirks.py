@@ -19,6 +19,7 @@ is refused. Options:
   --tls CERT KEY       explicit TLS (RFC 4217) required on the control and every data connection,
                        with the certificate and key of these files (pyOpenSSL)
   --reset-after N      a STOR's data connection is reset (RST) after N bytes
+  --data-tls CERT KEY  the data connections show this certificate instead (with --tls)
 
 Every control line is logged to stderr by pyftpdlib. The server runs until it is killed.
 """
@@ -44,15 +45,28 @@ parser.add_argument("--read-limit", type=int, default=0)
 parser.add_argument("--no-quit-reply", action="store_true")
 parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
 parser.add_argument("--reset-after", type=int)
+parser.add_argument("--data-tls", nargs=2, metavar=("CERT", "KEY"))
 options = parser.parse_args()
 
 DataBase = (TLS_DTPHandler, ThrottledDTPHandler) if options.tls else (ThrottledDTPHandler,)
 HandlerBase = TLS_FTPHandler if options.tls else FTPHandler
 
 
+def data_context():
+    from OpenSSL import SSL
+    context = SSL.Context(SSL.TLS_SERVER_METHOD)
+    context.use_certificate_chain_file(options.data_tls[0])
+    context.use_privatekey_file(options.data_tls[1])
+    return context
+
+
 class Data(*DataBase):
     read_limit = options.read_limit
     stalled = False
+    other_context = data_context() if options.data_tls else None
+
+    def secure_connection(self, ssl_context):
+        super().secure_connection(self.other_context or ssl_context)
 
     def handle_read(self):
         super().handle_read()

@@ -252,6 +252,29 @@ TEST(TlsRefused, SayThatFtpsThroughAnOpenProxyIsNotPossible) {
     EXPECT_EQ(proxy.log().find("USER"), std::string::npos) << proxy.log();
 }
 
+TEST(TlsData, RefuseADataConnectionThatShowsAnotherCertificate) {
+    peers::Quirks quirks;
+    quirks.tls = certificates().identity("server");
+    quirks.dataTls = certificates().identity("selfsigned");
+    const auto server = peers::startQuirkyServer("127.0.0.1", quirks);
+    TrustedTestAuthority authority(certificates().authority());
+    auto client = ftptest::makeClient(peers::hostWithPort("127.0.0.1", server->port()),
+                                      server->account().user, server->account().password);
+    client->UseTls = true;
+    client->Connect();
+    const testsupport::TempFolder folder;
+    const std::string local = folder.file("a.bin");
+    testsupport::writeBytes(local, "never sent");
+    const std::string error = ftptest::errorOf([&] { client->Upload(local, "a.bin"); });
+    EXPECT_EQ(error.rfind(cz("Datové spojení předložilo jiný certifikát než řídicí spojení. Otisk "
+                             "SHA-256 certifikátu: ") +
+                              certificates().fingerprint("selfsigned"),
+                          0),
+              0u)
+        << platform::toUtf8(error);
+    EXPECT_EQ(client->BytesSentInLastUpload(), 0);
+}
+
 TEST(TlsData, FailAnUploadWhoseDataConnectionTheServerResetsMidFile) {
     peers::Quirks quirks;
     quirks.tls = certificates().identity("server");
