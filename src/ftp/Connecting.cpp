@@ -68,7 +68,9 @@ void completeHandshake(Socket& socket, const IdleWait& wait, std::chrono::millis
                            ".");
         }
         PollEntry entry{&socket, progress == TlsProgress::WantRead ? kReadable : kWritable};
-        if (!wait.until({&entry, 1}, deadline)) {
+        // The deadline also holds when the socket is ready every time: a handshake that asks
+        // again and again must not keep the client here.
+        if (!wait.until({&entry, 1}, deadline) || SteadyClock::now() >= deadline) {
             throw FtpError(platform::cz("Šifrované spojení ") + what +
                            platform::cz(" se nepodařilo navázat do ") + secondsText(limit) + ".");
         }

@@ -3,6 +3,7 @@
 // connection's session, and pyftpdlib's TLS handler; the trust decisions; a server or proxy that
 // refuses TLS before the user name is sent; a data connection reset mid-file.
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -235,6 +236,40 @@ TEST(TlsRefused, RefuseWhatTheServerSendsInClearAfterItsYesToAuthTls) {
     client->UseTls = true;
     EXPECT_EQ(ftptest::errorOf([&] { client->Connect(); }),
               cz("Server poslal po souhlasu s AUTH TLS další data nešifrovaně."));
+    EXPECT_FALSE(client->Connected());
+}
+
+TEST(TlsHandshake, AFailedHandshakeSaysWhyWithTheLibrarysReasonAtOnce) {
+    peers::ScriptedServer server("127.0.0.1", [](peers::ScriptedSession& s) {
+        s.reply("220 Ready.");
+        s.expect("AUTH TLS", "234 Go ahead.");
+        s.pause(200); // after the client has begun its handshake
+        s.send("this is no TLS at all\r\n");
+        s.waitForClose();
+    });
+    auto client = ftptest::makeClient(server.hostWithPort(), "jan", "heslo");
+    client->UseTls = true;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = ftptest::errorOf([&] { client->Connect(); });
+    EXPECT_LT(ftptest::secondsSince(start), 5.0) << "not at the end of the reply limit";
+    EXPECT_EQ(error, cz("Šifrované spojení se serverem se nepodařilo navázat: wrong version "
+                        "number."));
+    EXPECT_FALSE(client->Connected());
+}
+
+TEST(TlsHandshake, AServerSilentAfterItsYesEndsTheHandshakeAtTheReplyLimit) {
+    peers::ScriptedServer server("127.0.0.1", [](peers::ScriptedSession& s) {
+        s.reply("220 Ready.");
+        s.expect("AUTH TLS", "234 Go ahead.");
+        s.waitForClose();
+    });
+    auto client = ftptest::makeClient(server.hostWithPort(), "jan", "heslo");
+    client->UseTls = true;
+    client->TimeLimits.reply = std::chrono::milliseconds(500);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ftptest::errorOf([&] { client->Connect(); }),
+              cz("Šifrované spojení se serverem se nepodařilo navázat do 0,5 s."));
+    EXPECT_LT(ftptest::secondsSince(start), 5.0);
     EXPECT_FALSE(client->Connected());
 }
 
