@@ -1,5 +1,6 @@
 #include "peers/TestCertificates.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -24,6 +25,19 @@ TlsIdentity TestCertificates::identity(const std::string& name) const {
 
 std::string TestCertificates::fingerprint(const std::string& name) const {
     return fileText(folder_.file(name + ".sha256"));
+}
+
+const TestCertificates& sharedCertificates() {
+    static const TestCertificates made;
+    return made;
+}
+
+TrustedTestAuthority::TrustedTestAuthority(const std::string& store) {
+    ::setenv("SSL_CERT_FILE", store.c_str(), 1);
+}
+
+TrustedTestAuthority::~TrustedTestAuthority() {
+    ::unsetenv("SSL_CERT_FILE");
 }
 
 } // namespace peers

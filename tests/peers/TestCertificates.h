@@ -27,4 +27,17 @@ private:
     testsupport::TempFolder folder_{"/tmp"};
 };
 
+// One set of certificates for all the tests of a process.
+const TestCertificates& sharedCertificates();
+
+// The system's authorities with a test authority: OpenSSL's default file of authorities is
+// replaced by `store` (SSL_CERT_FILE) for as long as the object lives; the default folder stays.
+class TrustedTestAuthority {
+public:
+    explicit TrustedTestAuthority(const std::string& store);
+    ~TrustedTestAuthority();
+    TrustedTestAuthority(const TrustedTestAuthority&) = delete;
+    TrustedTestAuthority& operator=(const TrustedTestAuthority&) = delete;
+};
+
 } // namespace peers

@@ -1,10 +1,10 @@
-// FTPS (explicit TLS, RFC 4217) against real TLS servers on loopback, each with a certificate
-// made by the test: vsftpd, which insists that every data connection resumes the control
-// connection's session, and pyftpdlib's TLS handler; the trust decisions; a server or proxy that
-// refuses TLS before the user name is sent; a data connection reset mid-file.
+// FTPS (explicit TLS, RFC 4217) beyond what RealServersTest runs over TLS: the trust decisions on
+// the server's certificate, a server or proxy that refuses TLS before the user name is sent, a
+// handshake that fails or never ends, and data connections that show another certificate or are
+// reset mid-file.
 
+#include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -24,81 +24,7 @@ namespace {
 
 using platform::cz;
 
-// The system's authorities with the test authority: OpenSSL's default file is replaced by a
-// private store that holds the test authority alone, for as long as the object lives.
-class TrustedTestAuthority {
-public:
-    explicit TrustedTestAuthority(const std::string& store) {
-        ::setenv("SSL_CERT_FILE", store.c_str(), 1);
-    }
-    ~TrustedTestAuthority() { ::unsetenv("SSL_CERT_FILE"); }
-    TrustedTestAuthority(const TrustedTestAuthority&) = delete;
-    TrustedTestAuthority& operator=(const TrustedTestAuthority&) = delete;
-};
-
-const peers::TestCertificates& certificates() {
-    static const peers::TestCertificates made;
-    return made;
-}
-
-struct TlsServerCase {
-    peers::ServerKind kind;
-    const char* address;
-    const char* name;
-};
-
-class TlsServers : public testing::TestWithParam<TlsServerCase> {
-protected:
-    void SetUp() override {
-        server_ = peers::startServer(GetParam().kind, GetParam().address,
-                                     certificates().identity("server"));
-        client_ = ftptest::makeClient(peers::hostWithPort(GetParam().address, server_->port()),
-                                      server_->account().user, server_->account().password);
-        client_->UseTls = true;
-    }
-
-    void uploadAndCompare(const std::string& bytes, const std::string& name) {
-        SCOPED_TRACE(name);
-        const std::string local = folder_.file("local-" + name);
-        testsupport::writeBytes(local, bytes);
-        client_->Upload(local, name);
-        EXPECT_EQ(client_->BytesSentInLastUpload(), static_cast<std::int64_t>(bytes.size()));
-        EXPECT_TRUE(testsupport::readBytes(server_->home() + "/" + name) == bytes);
-        EXPECT_EQ(client_->Size(name), static_cast<std::int64_t>(bytes.size()));
-    }
-
-    TrustedTestAuthority authority_{certificates().authority()};
-    testsupport::TempFolder folder_;
-    std::unique_ptr<peers::FtpServer> server_;
-    std::unique_ptr<ftp::TNMFTP> client_;
-};
-
-TEST_P(TlsServers, StoreFilesThroughTlsDataConnectionsThatResumeTheSession) {
-    client_->Connect();
-    client_->Mode(ftp::MODE_BYTE);
-    uploadAndCompare("", "empty.bin");
-    uploadAndCompare(testsupport::randomBytes(5'000'003, 7), "20240131.zip.gpg");
-    uploadAndCompare(testsupport::randomBytes(70'001, 8), "20240131.zip.gpg");
-    client_->Disconnect();
-    EXPECT_FALSE(client_->Connected());
-}
-
-TEST_P(TlsServers, ReuseTheSecuredConnectionAndConnectAfresh) {
-    client_->Connect();
-    client_->Connect(); // still answers NOOP through TLS: kept
-    EXPECT_TRUE(client_->Connected());
-    client_->Disconnect();
-    client_->Connect();
-    client_->Mode(ftp::MODE_BYTE);
-    uploadAndCompare("after a new connection", "again.bin");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Servers, TlsServers,
-    testing::Values(TlsServerCase{peers::ServerKind::Vsftpd, "127.0.0.1", "vsftpd_ipv4"},
-                    TlsServerCase{peers::ServerKind::Pyftpdlib, "127.0.0.1", "pyftpdlib_ipv4"},
-                    TlsServerCase{peers::ServerKind::Pyftpdlib, "::1", "pyftpdlib_ipv6"}),
-    [](const auto& info) { return std::string(info.param.name); });
+using peers::TrustedTestAuthority;
 
 // One certificate of the server, the name the client uses for it, what it trusts, and the error
 // that Connect must throw (its beginning; "" for success).
@@ -137,7 +63,7 @@ class Trust : public testing::TestWithParam<TrustCase> {};
 
 TEST_P(Trust, DecideOnTheServersCertificateBeforeTheUserNameIsSent) {
     const TrustCase& c = GetParam();
-    const peers::TestCertificates& made = certificates();
+    const peers::TestCertificates& made = peers::sharedCertificates();
     peers::Quirks quirks;
     quirks.tls = made.identity(c.certificate);
     const auto server = peers::startQuirkyServer("127.0.0.1", quirks);
@@ -289,10 +215,10 @@ TEST(TlsRefused, SayThatFtpsThroughAnOpenProxyIsNotPossible) {
 
 TEST(TlsData, RefuseADataConnectionThatShowsAnotherCertificate) {
     peers::Quirks quirks;
-    quirks.tls = certificates().identity("server");
-    quirks.dataTls = certificates().identity("selfsigned");
+    quirks.tls = peers::sharedCertificates().identity("server");
+    quirks.dataTls = peers::sharedCertificates().identity("selfsigned");
     const auto server = peers::startQuirkyServer("127.0.0.1", quirks);
-    TrustedTestAuthority authority(certificates().authority());
+    TrustedTestAuthority authority(peers::sharedCertificates().authority());
     auto client = ftptest::makeClient(peers::hostWithPort("127.0.0.1", server->port()),
                                       server->account().user, server->account().password);
     client->UseTls = true;
@@ -303,7 +229,7 @@ TEST(TlsData, RefuseADataConnectionThatShowsAnotherCertificate) {
     const std::string error = ftptest::errorOf([&] { client->Upload(local, "a.bin"); });
     EXPECT_EQ(error.rfind(cz("Datové spojení předložilo jiný certifikát než řídicí spojení. Otisk "
                              "SHA-256 certifikátu: ") +
-                              certificates().fingerprint("selfsigned"),
+                              peers::sharedCertificates().fingerprint("selfsigned"),
                           0),
               0u)
         << platform::toUtf8(error);
@@ -312,10 +238,10 @@ TEST(TlsData, RefuseADataConnectionThatShowsAnotherCertificate) {
 
 TEST(TlsData, FailAnUploadWhoseDataConnectionTheServerResetsMidFile) {
     peers::Quirks quirks;
-    quirks.tls = certificates().identity("server");
+    quirks.tls = peers::sharedCertificates().identity("server");
     quirks.resetAfter = 1'000'000;
     const auto server = peers::startQuirkyServer("127.0.0.1", quirks);
-    TrustedTestAuthority authority(certificates().authority());
+    TrustedTestAuthority authority(peers::sharedCertificates().authority());
     auto client = ftptest::makeClient(peers::hostWithPort("127.0.0.1", server->port()),
                                       server->account().user, server->account().password);
     client->UseTls = true;
