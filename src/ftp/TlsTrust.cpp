@@ -1,7 +1,5 @@
 #include "ftp/TlsTrust.h"
 
-#include <cctype>
-
 #include "ftp/FtpError.h"
 
 namespace ftp {
@@ -9,6 +7,20 @@ namespace ftp {
 namespace {
 
 using platform::cz;
+
+// The value of a hexadecimal digit in ASCII, whatever the locale; -1 for any other byte.
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 
 Text described(const TlsPeer& peer) {
     return cz(" Otisk SHA-256 certifikátu: ") + peer.fingerprint + ", subjekt: " + peer.subject +
@@ -25,9 +37,9 @@ std::optional<Text> normalizedFingerprint(const Text& written) {
     const Text trimmed = written.substr(first, written.find_last_not_of(" \t") - first + 1);
     Text digits;
     for (std::size_t i = 0; i < trimmed.size(); ++i) {
-        const auto c = static_cast<unsigned char>(trimmed[i]);
-        if (std::isxdigit(c)) {
-            digits += static_cast<char>(std::toupper(c));
+        const char c = trimmed[i];
+        if (const int value = hexDigit(c); value >= 0) {
+            digits += "0123456789ABCDEF"[value];
         } else if (c != ':' || digits.empty() || digits.size() % 2 != 0 || trimmed[i - 1] == ':') {
             return std::nullopt; // a colon only between two pairs
         }
