@@ -12,6 +12,8 @@ packages=(
     clang-format                         # the format check
     clang libclang-rt-14-dev             # the fuzz targets (libFuzzer) in the short fuzzing run
     python3 python3-pyftpdlib            # the FTP server that tests and the demo run on 127.0.0.1
+    libssl-dev openssl                   # FTPS (OpenSSL 3); openssl reads a server's fingerprint
+    python3-openssl python3-cryptography # pyftpdlib's TLS handler; the FTPS tests' certificates
     vsftpd                               # the second FTP server of the client's tests
     lftp                                 # the real client that proves the tests' FTP proxy
     ftp-proxy                            # a real proxy of the user@host style for the delivery tests

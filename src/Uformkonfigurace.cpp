@@ -24,6 +24,7 @@
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "ftp/TNMFTP.h"
+#include "ftp/TlsTrust.h"
 #include "platform/Files.h"
 #include "platform/IntegerText.h"
 #include "platform/Paths.h"
@@ -38,7 +39,7 @@ using platform::modal;
 namespace {
 
 constexpr int kClientWidth = 545;
-constexpr int kClientHeight = 323;
+constexpr int kClientHeight = 380;
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 // The values of KodovaniFTP, in the order of the dialog's list.
@@ -265,6 +266,18 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner, std::vector<Text> listedFiles
     CheckBoxDocasnyNazev->setToolTip(
         q("Soubor se na server ukládá s příponou .part a konečný název dostane až po kontrole "
           "velikosti. Vypněte jen pro server, který nedovoluje soubory přejmenovat."));
+    CheckBoxFTPS = widenedToCaption(
+        placed(new QCheckBox(q("Šifrovat spojení (FTPS)"), this), {7, 330, 150, 17}));
+    CheckBoxFTPS->setToolTip(
+        q("Přihlášení i soubor putují šifrovaně (TLS). Server musí nabízet AUTH TLS."));
+    LabelFTPSOtisk = makeLabel("Otisk certifikátu: ", this, 7, 355);
+    EditFTPSOtisk = makeEdit(this, {120, 352, 417, 21});
+    EditFTPSOtisk->setPlaceholderText(q("prázdné: ověřit certifikačními autoritami systému"));
+    EditFTPSOtisk->setToolTip(
+        q("Otisk SHA-256 certifikátu serveru (64 šestnáctkových číslic, dvojice lze oddělit "
+          "dvojtečkou). Vyplňte pro server s vlastním certifikátem; pak se věří jen certifikátu "
+          "s tímto otiskem."));
+    CheckBoxFTPSToggled();
     // The empty field shows that a port may follow the name; "server nebo server:port" is wider
     // than the field in the fallback font, so the tooltip says it in words.
     EditFTPServer->setPlaceholderText(q("server[:port]"));
@@ -299,6 +312,8 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner, std::vector<Text> listedFiles
         EditProxyHeslo,
         ComboBoxKodovaniFTP,
         CheckBoxDocasnyNazev,
+        CheckBoxFTPS,
+        EditFTPSOtisk,
         CheckBoxLog,
         RadioButtonAll,
         RadioButtonLastOnly,
@@ -326,6 +341,7 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner, std::vector<Text> listedFiles
             handler([this] { LMDButtonDefFTPServerClick(); }));
     connect(ButtonBrowseLog, &QPushButton::clicked, this,
             handler([this] { ButtonBrowseLogClick(); }));
+    connect(CheckBoxFTPS, &QCheckBox::toggled, this, handler([this] { CheckBoxFTPSToggled(); }));
     checkBoxProxy->mouseUp = handler([this] { CheckBoxProxyMouseUp(); });
     checkBoxProxy->keyUp = handler([this] { CheckBoxProxyKeyUp(); });
     checkBoxLog->mouseUp = handler([this] { CheckBoxLogMouseUp(); });
@@ -390,6 +406,9 @@ void TFormKonfigurace::FormActivate() {
                       ftp::TFtpEncoding::Utf8;
     ComboBoxKodovaniFTP->setCurrentIndex(utf8 ? 1 : 0);
     CheckBoxDocasnyNazev->setChecked(ReadSettingInt("DocasnyNazev", 1) != 0);
+    CheckBoxFTPS->setChecked(ReadSettingInt("FTPS", 0) != 0);
+    setText(EditFTPSOtisk, ReadSetting("", "FTPSOtisk", ""));
+    EditFTPSOtisk->setCursorPosition(0); // its beginning, which a user compares first
 }
 
 namespace {
@@ -414,6 +433,7 @@ std::vector<SavedField> savedFields(const TFormKonfigurace& form) {
         {form.EditProxyHeslo, "Heslo k proxy serveru", proxy, true},
         {form.EditCestaLog, "Cesta k LOG souboru", true, false},
         {form.EditCestaAdresare, "Přesunout do adresáře", form.RadioMoveTo->isChecked(), false},
+        {form.EditFTPSOtisk, "Otisk certifikátu", true, false},
     };
 }
 
@@ -501,6 +521,11 @@ bool TFormKonfigurace::ValidateInput() {
             return refuse("Port proxy serveru musí být celé číslo v rozmezí 1 - 65535. ");
         }
     }
+    if (CheckBoxFTPS->isChecked() && !EditFTPSOtisk->text().isEmpty() &&
+        !ftp::normalizedFingerprint(textOf(EditFTPSOtisk))) {
+        return refuse("Otisk certifikátu serveru musí být otisk SHA-256: 64 šestnáctkových číslic, "
+                      "dvojice lze oddělit dvojtečkou. ");
+    }
     // Checked as the values will be stored, after the corrections above.
     if (const char* field = tooLongField(*this)) {
         modal().ShowMessage(cz("Pole „") + cz(field) +
@@ -537,6 +562,8 @@ void TFormKonfigurace::ButtonSaveClick() {
     }
     WriteSetting("", "KodovaniFTP", kEncodings[ComboBoxKodovaniFTP->currentIndex()]);
     WriteSettingInt("DocasnyNazev", CheckBoxDocasnyNazev->isChecked() ? 1 : 0);
+    WriteSettingInt("FTPS", CheckBoxFTPS->isChecked() ? 1 : 0);
+    WriteSetting("", "FTPSOtisk", textOf(EditFTPSOtisk));
     accept();
 }
 
@@ -592,6 +619,11 @@ void TFormKonfigurace::CheckBoxLogMouseUp() {
 
 void TFormKonfigurace::CheckBoxLogKeyUp() {
     EnableLogControls(CheckBoxLog->isChecked());
+}
+
+void TFormKonfigurace::CheckBoxFTPSToggled() {
+    LabelFTPSOtisk->setEnabled(CheckBoxFTPS->isChecked());
+    EditFTPSOtisk->setEnabled(CheckBoxFTPS->isChecked());
 }
 
 // The radio handlers act for the button on which the event arrived, whichever is checked.

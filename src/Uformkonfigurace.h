@@ -73,6 +73,11 @@ public:
     QLabel* LabelKodovaniFTP;
     QComboBox* ComboBoxKodovaniFTP;
     QCheckBox* CheckBoxDocasnyNazev;
+    // Below everything, the width of the dialog: explicit TLS (FTPS) and the fingerprint of the
+    // server's certificate to trust instead of the certificate authorities (FTPSOtisk).
+    QCheckBox* CheckBoxFTPS;
+    QLabel* LabelFTPSOtisk;
+    QLineEdit* EditFTPSOtisk;
 
     // Event handlers.
     void CheckBoxProxyMouseUp();
@@ -94,6 +99,9 @@ public:
     // A check box toggled with the keyboard keeps its group in step, as the mouse does.
     void CheckBoxProxyKeyUp();
     void CheckBoxLogKeyUp();
+    // The fingerprint is used only with FTPS: its field follows the check box however it is
+    // toggled.
+    void CheckBoxFTPSToggled();
 
 protected:
     void showEvent(QShowEvent* event) override;

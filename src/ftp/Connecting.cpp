@@ -1,6 +1,7 @@
 #include "ftp/Connecting.h"
 
 #include "ftp/FtpError.h"
+#include "ftp/Tls.h"
 
 namespace ftp {
 
@@ -52,4 +53,28 @@ Socket connectToHost(const HostPort& target, const Text& what, const IdleWait& w
     }
     return connectToAny(resolution.addresses, what, shown, wait);
 }
+
+void completeHandshake(Socket& socket, const IdleWait& wait, std::chrono::milliseconds limit,
+                       const Text& what) {
+    const auto deadline = SteadyClock::now() + limit;
+    for (;;) {
+        const TlsProgress progress = socket.continueTls();
+        if (progress == TlsProgress::Done) {
+            return;
+        }
+        if (progress == TlsProgress::Failed) {
+            throw FtpError(platform::cz("Šifrované spojení ") + what +
+                           platform::cz(" se nepodařilo navázat: ") + socket.tls()->failure() +
+                           ".");
+        }
+        PollEntry entry{&socket, progress == TlsProgress::WantRead ? kReadable : kWritable};
+        // The deadline also holds when the socket is ready every time: a handshake that asks
+        // again and again must not keep the client here.
+        if (!wait.until({&entry, 1}, deadline) || SteadyClock::now() >= deadline) {
+            throw FtpError(platform::cz("Šifrované spojení ") + what +
+                           platform::cz(" se nepodařilo navázat do ") + secondsText(limit) + ".");
+        }
+    }
+}
+
 } // namespace ftp

@@ -1,7 +1,8 @@
 #pragma once
 // Opening TCP connections within the connect limit: to one address, or to a host name with
-// every address it resolves to, tried in turn.
+// every address it resolves to, tried in turn; and the TLS handshake on one, within its limit.
 
+#include <chrono>
 #include <vector>
 
 #include "ftp/HostPort.h"
@@ -24,5 +25,11 @@ Socket connectToAny(const std::vector<SocketAddress>& addresses, const Text& wha
 // Resolves `target.host` and connects to its addresses with connectToAny; a name that does not
 // resolve throws FtpError the same way.
 Socket connectToHost(const HostPort& target, const Text& what, const IdleWait& wait);
+
+// Runs the handshake of the TLS that `socket` was given (Socket::startTls) within `limit`.
+// Throws FtpError naming `what` ("se serverem", "datového spojení") with the library's reason
+// when it fails or does not end in time; the socket is then unusable.
+void completeHandshake(Socket& socket, const IdleWait& wait, std::chrono::milliseconds limit,
+                       const Text& what);
 
 } // namespace ftp

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ftp/Connecting.h"
 #include "ftp/FtpError.h"
 
 namespace ftp {
@@ -23,7 +24,7 @@ void ControlConnection::send(const Text& command, const IdleWait& wait) {
         const Socket::Transfer result = socket_.send(line.data() + sent, line.size() - sent);
         if (result.error != 0) {
             breakWith(platform::cz("Spojení se serverem selhalo: ") +
-                      describeSocketError(result.error));
+                      socket_.describe(result.error));
         }
         sent += result.bytes;
         if (result.wouldBlock) {
@@ -32,6 +33,18 @@ void ControlConnection::send(const Text& command, const IdleWait& wait) {
                           secondsText(wait.limits().reply) + ".");
             }
         }
+    }
+}
+
+void ControlConnection::secure(std::unique_ptr<TlsLayer> layer, const IdleWait& wait) {
+    if (!received_.empty()) {
+        breakWith(platform::cz("Server poslal po souhlasu s AUTH TLS další data nešifrovaně."));
+    }
+    socket_.startTls(std::move(layer));
+    try {
+        completeHandshake(socket_, wait, wait.limits().reply, platform::cz("se serverem"));
+    } catch (const FtpError& error) {
+        breakWith(error.message());
     }
 }
 
@@ -72,8 +85,7 @@ std::optional<FtpReply> ControlConnection::receiveAvailable() {
         breakWith(platform::cz("Server ukončil spojení."));
     }
     if (result.error != 0) {
-        breakWith(platform::cz("Spojení se serverem selhalo: ") +
-                  describeSocketError(result.error));
+        breakWith(platform::cz("Spojení se serverem selhalo: ") + socket_.describe(result.error));
     }
     received_.append(chunk.data(), result.bytes);
     return bufferedReply();

@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "ftp/FtpReply.h"
 #include "ftp/IdleWait.h"
 #include "ftp/Socket.h"
+#include "ftp/Tls.h"
 #include "platform/Text.h"
 
 namespace ftp {
@@ -25,6 +27,12 @@ public:
 
     const Socket& socket() const { return socket_; }
     bool broken() const { return broken_; }
+
+    // Secures the connection with `layer` (after the server's 234 to AUTH TLS, RFC 4217 section
+    // 4): the handshake within the reply limit. Throws FtpError and breaks the connection when it
+    // fails, or when the server sent anything after its 234, which would be read as if it came
+    // through TLS.
+    void secure(std::unique_ptr<TlsLayer> layer, const IdleWait& wait);
 
     // A command holding CR, LF or NUL would let a file name or a user name inject further
     // commands: throws FtpError for such a command, naming only its verb (an argument may be a

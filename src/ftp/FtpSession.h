@@ -14,6 +14,7 @@
 #include "ftp/IdleWait.h"
 #include "ftp/Socket.h"
 #include "ftp/TNMFTP.h"
+#include "ftp/Tls.h"
 #include "platform/FileHandle.h"
 
 namespace ftp {
@@ -43,6 +44,8 @@ private:
         bool proxyLogin = false;
         TFirewallType proxyStyle = TFirewallType::FtOpen;
         TFtpEncoding encoding = TFtpEncoding::Windows1250;
+        bool tls = false;
+        Text fingerprint; // normalised
         bool operator==(const Settings&) const = default;
     };
     Settings currentSettings() const;
@@ -50,6 +53,12 @@ private:
     void open(const Settings& settings);
     void connectControl(Socket socket);
     void greet(const Text& peer);
+    // AUTH TLS on the control connection and the handshake, the certificate checked for `host`.
+    void secure(const Settings& settings, const Text& host, bool throughProxy);
+    // After the log-in: no buffer (PBSZ 0) and private data connections (PROT P).
+    void protectData();
+    // Secures the data connection of an upload (after the server accepted the STOR).
+    void secureData(Socket& data);
     // Throws FtpLogInRefused when the peer refuses.
     void logIn(const Text& user, const Text& password, bool atProxy);
     ControlConnection& control();
@@ -82,6 +91,7 @@ private:
     TNMFTP& client_; // its properties are read at every operation
     IdleWait wait_;
     std::unique_ptr<ControlConnection> control_;
+    std::unique_ptr<TlsClient> tls_;             // while the control connection is secured
     std::optional<SocketAddress> serverAddress_; // the control connection's peer
     Settings connectedWith_;
     std::int64_t bytesSent_ = 0;

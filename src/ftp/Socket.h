@@ -2,14 +2,17 @@
 // The seam between the FTP client and the operating system's network: name resolution, TCP
 // sockets and the wait on them. Every socket, poll and resolver call of the client lives behind
 // this header, in posix/Socket.cpp, so that a build for another system replaces that file and
-// nothing else.
+// nothing else. Socket.cpp beside this header puts TLS (Tls.h) between a socket and its user
+// when the connection is secured, the same for every system.
 //
 // Nothing here waits except `pollSockets`, and it waits no longer than it is told: connecting,
 // sending and receiving return at once. No function throws. A failure comes back as an error
-// code (0 is none) that only `describeSocketError` interprets.
+// code (0 is none) that only `describeSocketError` (or the socket's `describe`, which also knows
+// its TLS failures) interprets.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,6 +22,8 @@
 namespace ftp {
 
 class Socket;
+class TlsLayer;
+enum class TlsProgress;
 struct Resolution;
 
 // An IPv4 or IPv6 address with a port.
@@ -58,10 +63,23 @@ struct PollEntry {
                          // that the next send or receive reports it
 };
 
-// A TCP socket that never blocks. Closed when it goes out of scope.
+// What one send or receive did.
+struct SocketTransfer {
+    std::size_t bytes = 0;   // how many bytes went out or came in
+    bool wouldBlock = false; // nothing possible now: wait and try again
+    bool ended = false;      // receive: the peer has ended its sending side
+    int error = 0;           // the connection failed (send: also when the peer is gone)
+};
+
+// The error of a transfer that TLS refused (a bad record, an alert of the peer): the socket's
+// `describe` gives the reason.
+inline constexpr int kTlsError = -1;
+
+// A TCP socket that never blocks, with TLS over it once `startTls` was called. Closed when it
+// goes out of scope.
 class Socket {
 public:
-    Socket() = default;
+    Socket();
     ~Socket();
     Socket(Socket&& other) noexcept;
     Socket& operator=(Socket&& other) noexcept;
@@ -78,21 +96,30 @@ public:
     // After the socket became writable: 0 when it is connected, else the error.
     int connectResult() const;
 
-    struct Transfer {
-        std::size_t bytes = 0;   // how many bytes went out or came in
-        bool wouldBlock = false; // nothing possible now: wait and try again
-        bool ended = false;      // receive: the peer has ended its sending side
-        int error = 0;           // the connection failed (send: also when the peer is gone)
-    };
-    // Sends what the system takes now. Never raises a signal when the peer has gone.
+    using Transfer = SocketTransfer;
+    // Sends what the system takes now (through TLS once it is on). Never raises a signal when
+    // the peer has gone.
     Transfer send(const char* data, std::size_t size);
     Transfer receive(char* buffer, std::size_t size);
+
+    // Puts `layer` between this connected socket and its user: from now on send and receive
+    // carry the protocol's bytes through it. The handshake comes next: call continueTls until it
+    // is Done (or Failed), waiting in between for what it says.
+    void startTls(std::unique_ptr<TlsLayer> layer);
+    TlsProgress continueTls();
+    // The TLS over the socket; null while there is none.
+    const TlsLayer* tls() const { return tls_.get(); }
+
+    // An error code of this socket's send or receive, in Czech.
+    Text describe(int error) const;
 
     // True when the connection has failed, or the peer has closed it and no byte is left to
     // read. Looks without waiting and without taking anything.
     bool peerHasClosed() const;
 
-    // Ends the sending side (the peer reads the end of the stream); receiving goes on.
+    // Ends the sending side (the peer reads the end of the stream); receiving goes on. With TLS
+    // its close comes first (close_notify, RFC 8446 section 6.1); when the system cannot take it
+    // at once, the next receive sends it and then ends the sending side.
     void shutdownSending();
 
     // Closes the socket in order: bytes sent so far still reach the peer.
@@ -106,10 +133,23 @@ public:
 
 private:
     friend int pollSockets(std::span<PollEntry> entries, int milliseconds);
+    friend class SocketTransport;
+    // What the system does (posix/Socket.cpp): the raw bytes, the end of sending, the close
+    // (with a reset when `reset`) and the wait.
+    Transfer systemSend(const char* data, std::size_t size);
+    Transfer systemReceive(char* buffer, std::size_t size);
+    void systemShutdownSending();
+    void systemClose(bool reset);
+    static int systemPoll(std::span<PollEntry> entries, int milliseconds);
+    // Sends the TLS close when it is due; true when nothing of it is left to send.
+    bool finishTlsClose();
+
     // The system's socket, held in an integer as wide as a pointer (a descriptor on POSIX
     // systems); kNoSocket while closed.
     static constexpr std::intptr_t kNoSocket = -1;
     std::intptr_t handle_ = kNoSocket;
+    std::unique_ptr<TlsLayer> tls_;
+    bool tlsClosing_ = false; // shutdownSending came and the TLS close is not out yet
 };
 
 // Waits at most `milliseconds` (0: only looks) until one of the entries is ready. Returns the

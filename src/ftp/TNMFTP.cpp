@@ -9,6 +9,7 @@
 #include "ftp/Decimal.h"
 #include "ftp/FtpSession.h"
 #include "ftp/HostPort.h"
+#include "ftp/TlsTrust.h"
 
 namespace ftp {
 
@@ -212,6 +213,12 @@ TNMFTP::Session::Settings TNMFTP::Session::currentSettings() const {
     settings.port = client_.Port;
     settings.proxyStyle = client_.FirewallType;
     settings.encoding = client_.Encoding;
+    settings.tls = client_.UseTls;
+    if (client_.UseTls && !client_.TlsFingerprint.empty()) {
+        // Checked when connecting; one that is not a fingerprint stays as written, to be refused.
+        settings.fingerprint =
+            normalizedFingerprint(client_.TlsFingerprint).value_or(client_.TlsFingerprint);
+    }
     if (!client_.Proxy.empty()) {
         settings.proxy = client_.Proxy;
         settings.proxyPort = client_.ProxyPort;
@@ -235,9 +242,18 @@ bool TNMFTP::Session::stillAnswers() {
 
 void TNMFTP::Session::open(const Settings& settings) {
     const HostPort server = targetOf(settings.host, settings.port, cz("FTP serveru"));
+    if (settings.tls && !settings.fingerprint.empty() &&
+        !normalizedFingerprint(settings.fingerprint)) {
+        fail(cz("Otisk certifikátu serveru \"") + settings.fingerprint +
+             cz("\" není otisk SHA-256 (64 šestnáctkových číslic, dvojice lze oddělit "
+                "dvojtečkou)."));
+    }
     if (settings.proxy.empty()) {
         connectControl(connectToHost(server, cz("serveru"), wait_));
         greet(cz("Server"));
+        if (settings.tls) {
+            secure(settings, server.host, false);
+        }
     } else {
         const HostPort proxy = targetOf(settings.proxy, settings.proxyPort, cz("proxy serveru"));
         connectControl(connectToHost(proxy, cz("proxy serveru"), wait_));
@@ -254,8 +270,43 @@ void TNMFTP::Session::open(const Settings& settings) {
             fail(cz("Proxy server nemůže otevřít spojení se serverem ") + name + ": " +
                  shown(reply));
         }
+        if (settings.tls) {
+            secure(settings, server.host, true);
+        }
     }
     logIn(settings.user, settings.password, false);
+    if (settings.tls) {
+        protectData();
+    }
+}
+
+void TNMFTP::Session::secure(const Settings& settings, const Text& host, bool throughProxy) {
+    // RFC 4217 section 4: AUTH TLS is answered 234, and the handshake follows at once; nothing
+    // else goes out before it, so a server that refuses never sees the user name.
+    const FtpReply reply = command("AUTH TLS");
+    if (reply.code != 234) {
+        fail(throughProxy ? cz("FTPS přes tento proxy server není možné: na AUTH TLS odpověděl ") +
+                                shown(reply)
+                          : cz("Server nenabízí šifrované spojení (FTPS): na AUTH TLS odpověděl ") +
+                                shown(reply));
+    }
+    Text failure;
+    tls_ = TlsClient::make(failure);
+    if (!tls_) {
+        fail(cz("Šifrované spojení nelze připravit: ") + failure + ".");
+    }
+    control_->secure(tls_->controlLayer(host), wait_);
+    requireTrusted(control_->socket().tls()->peer(), settings.fingerprint, host);
+}
+
+void TNMFTP::Session::protectData() {
+    // RFC 4217 sections 8 and 9: PBSZ 0 (TLS needs no buffer), then PROT P.
+    for (const char* line : {"PBSZ 0", "PROT P"}) {
+        const FtpReply reply = command(line);
+        if (reply.kind() != 2) {
+            fail(cz("Server odmítl šifrovat datová spojení (") + line + "): " + shown(reply));
+        }
+    }
 }
 
 void TNMFTP::Session::connectControl(Socket socket) {
@@ -345,6 +396,7 @@ void TNMFTP::Session::fail(const Text& error) {
 
 void TNMFTP::Session::drop() {
     control_.reset();
+    tls_.reset();
     serverAddress_.reset();
 }
 

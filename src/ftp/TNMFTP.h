@@ -2,9 +2,10 @@
 // TNMFTP: the FTP client component that the main window holds as NMFTP.
 //
 // It speaks FTP (RFC 959, with EPSV of RFC 2428 and SIZE of RFC 3659) over TCP, IPv4 and IPv6,
-// directly or through an FTP proxy of the OPEN style, and offers what the upload stage uses:
-// set the properties, Connect, Mode, Upload, the byte count of the last upload, Size, Exists,
-// Rename, Delete and Disconnect. The properties are read by the next Connect.
+// in clear or secured with TLS (RFC 4217), directly or through an FTP proxy of the OPEN style, and
+// offers what the upload stage uses: set the properties, Connect, Mode, Upload, the byte count of
+// the last upload, Size, Exists, Rename, Delete and Disconnect. The properties are read by the next
+// Connect.
 //
 // Every operation returns when it is done or throws FtpError with a Czech text for the user.
 // None waits longer than its limit in TimeLimits, and each waits with poll in short slices,
@@ -68,6 +69,15 @@ public:
     bool FWAuthenticate = false;
     TFirewallType FirewallType = TFirewallType::FtOpen;
     TFtpEncoding Encoding = TFtpEncoding::Windows1250;
+    // Explicit TLS (RFC 4217), required: after the greeting "AUTH TLS" and the handshake, then
+    // the log-in, "PBSZ 0" and "PROT P", and every data connection in TLS, resuming the control
+    // connection's session. A server (or a proxy) that refuses AUTH TLS ends Connect before the
+    // user name is sent. Through the proxy, AUTH TLS follows the OPEN command.
+    bool UseTls = false;
+    // The SHA-256 fingerprint of the server's certificate to trust instead of the system's
+    // authorities (hexadecimal, colons allowed); empty: the authorities, and the server's name
+    // or address as Host gives it. Connect refuses a fingerprint that is not one.
+    Text TlsFingerprint;
 
     // The time limits; tests shorten them.
     FtpTimeLimits TimeLimits;

@@ -15,6 +15,7 @@
 #include "ftp/Connecting.h"
 #include "ftp/FtpSession.h"
 #include "ftp/PassivePort.h"
+#include "ftp/TlsTrust.h"
 #include "platform/FileHandle.h"
 #include "platform/FileInfo.h"
 
@@ -77,6 +78,9 @@ void TNMFTP::Session::Upload(const Text& localPath, const Text& remoteName) {
                 fail(cz("Server odmítl uložit soubor ") + remoteName + ": " + shown(reply));
             }
             storeAccepted_ = true;
+            if (tls_) {
+                secureData(data);
+            }
             if (send(data, file.handle(), info->size, localPath)) {
                 awaitConfirmation(data, remoteName);
             }
@@ -105,6 +109,25 @@ Socket TNMFTP::Session::openDataConnection() {
         fail(cz("Nelze otevřít datové spojení na ") + address.text() + ": " + failure + ".");
     }
     return data;
+}
+
+void TNMFTP::Session::secureData(Socket& data) {
+    // RFC 4217 section 7: the handshake on the data connection comes after the server has
+    // answered the STOR (vsftpd accepts it only then). A full handshake instead of a resumed one
+    // must show the control connection's certificate.
+    data.startTls(tls_->dataLayer(*control_->socket().tls()));
+    try {
+        completeHandshake(data, wait_, client_.TimeLimits.reply, cz("datového spojení"));
+    } catch (const FtpError& error) {
+        data.abort();
+        fail(error.message() + settleAfterCut());
+    }
+    try {
+        requireSameCertificate(data.tls()->peer(), control_->socket().tls()->peer());
+    } catch (const FtpError& error) {
+        data.abort();
+        fail(error.message() + settleAfterCut());
+    }
 }
 
 bool TNMFTP::Session::send(Socket& data, platform::FileHandle file, std::int64_t fileSize,
@@ -160,9 +183,10 @@ bool TNMFTP::Session::send(Socket& data, platform::FileHandle file, std::int64_t
         if (entries[1].ready) {
             const Socket::Transfer sent = data.send(buffer.data() + offset, filled - offset);
             if (sent.error != 0) {
+                const Text reason = data.describe(sent.error); // before the abort ends its TLS
                 data.abort();
                 fail(cz("Datové spojení se přerušilo po ") + std::to_string(bytesSent_) +
-                     cz(" bajtech: ") + describeSocketError(sent.error) + "." + settleAfterCut());
+                     cz(" bajtech: ") + reason + "." + settleAfterCut());
             }
             if (sent.bytes > 0) {
                 offset += sent.bytes;

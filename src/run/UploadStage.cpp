@@ -91,6 +91,8 @@ bool SendRun::ConfigureFtpClient(Text& errorText) {
         client_.Proxy.clear();
     }
     client_.Encoding = ftp::FtpEncodingNamed(ReadSetting("", "KodovaniFTP", "Windows-1250"));
+    client_.UseTls = ReadSettingInt("FTPS", 0) != 0;
+    client_.TlsFingerprint = ReadSetting("", "FTPSOtisk", "");
     try {
         client_.Connect();
         client_.Mode(ftp::MODE_BYTE);

@@ -1,7 +1,9 @@
-// The client against real servers (pyftpdlib and vsftpd) on IPv4 and IPv6 loopback: every file
-// is read back from the server's folder and compared byte for byte.
+// The client against real servers (pyftpdlib and vsftpd) on IPv4 and IPv6 loopback, in clear and
+// with FTPS (explicit TLS, a certificate of the test authority, which the client trusts): every
+// file is read back from the server's folder and compared byte for byte.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "FtpTestSupport.h"
 #include "peers/FtpPeers.h"
 #include "peers/LoopbackSockets.h"
+#include "peers/TestCertificates.h"
 #include "platform/Text.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
@@ -22,14 +25,20 @@ struct ServerCase {
     peers::ServerKind kind;
     const char* address;
     const char* name;
+    bool tls = false; // the server requires TLS, and the client uses it
 };
 
 class RealServers : public testing::TestWithParam<ServerCase> {
 protected:
     void SetUp() override {
-        server_ = peers::startServer(GetParam().kind, GetParam().address);
+        std::optional<peers::TlsIdentity> tls;
+        if (GetParam().tls) {
+            tls = peers::sharedCertificates().identity("server");
+        }
+        server_ = peers::startServer(GetParam().kind, GetParam().address, tls);
         host_ = peers::hostWithPort(GetParam().address, server_->port());
         client_ = ftptest::makeClient(host_, server_->account().user, server_->account().password);
+        client_->UseTls = GetParam().tls;
     }
 
     // Uploads `bytes` as `name` and checks the byte count, the stored file and SIZE.
@@ -43,6 +52,7 @@ protected:
         EXPECT_EQ(client_->Size(name), static_cast<std::int64_t>(bytes.size()));
     }
 
+    peers::TrustedTestAuthority authority_{peers::sharedCertificates().authority()};
     testsupport::TempFolder folder_;
     std::unique_ptr<peers::FtpServer> server_;
     std::string host_;
@@ -72,6 +82,11 @@ TEST_P(RealServers, RefuseAStoreIntoAMissingFolderAndStayUsable) {
     // pyftpdlib answers 550, vsftpd 553.
     EXPECT_EQ(error.rfind(cz("Server odmítl uložit soubor no/such/dir/a.bin: 55"), 0), 0u) << error;
     EXPECT_EQ(client_->BytesSentInLastUpload(), 0);
+    if (GetParam().tls && GetParam().kind == peers::ServerKind::Pyftpdlib) {
+        // pyftpdlib's TLS handler ends the whole session when a data connection closes before
+        // its handshake, as one does after a refused STOR (Python's own ftplib meets the same).
+        return;
+    }
     EXPECT_TRUE(client_->Connected());
     uploadAndCompare("after the refusal", "a.bin");
 }
@@ -108,6 +123,16 @@ TEST_P(RealServers, TellWhetherFilesExistRenameAndDeleteThem) {
     EXPECT_TRUE(client_->Connected());
 }
 
+TEST_P(RealServers, KeepAConnectionThatAnswersAndConnectAfreshAfterADisconnect) {
+    client_->Connect();
+    client_->Connect(); // NOOP is answered: the connection is kept
+    EXPECT_TRUE(client_->Connected());
+    client_->Disconnect();
+    client_->Connect();
+    client_->Mode(ftp::MODE_BYTE);
+    uploadAndCompare("after a new connection", "again.bin");
+}
+
 TEST_P(RealServers, RefuseAWrongPasswordWithTheirReplyAndWithoutThePassword) {
     client_->Password = "Wrong-Secret-77";
     const std::string error = ftptest::errorOf([&] { client_->Connect(); });
@@ -125,7 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ServerCase{peers::ServerKind::Pyftpdlib, "127.0.0.1", "pyftpdlib_ipv4"},
                     ServerCase{peers::ServerKind::Pyftpdlib, "::1", "pyftpdlib_ipv6"},
                     ServerCase{peers::ServerKind::Vsftpd, "127.0.0.1", "vsftpd_ipv4"},
-                    ServerCase{peers::ServerKind::Vsftpd, "::1", "vsftpd_ipv6"}),
+                    ServerCase{peers::ServerKind::Vsftpd, "::1", "vsftpd_ipv6"},
+                    // vsftpd insists that each data connection resumes the TLS session of the
+                    // control connection.
+                    ServerCase{peers::ServerKind::Pyftpdlib, "127.0.0.1", "pyftpdlib_ftps_ipv4",
+                               true},
+                    ServerCase{peers::ServerKind::Pyftpdlib, "::1", "pyftpdlib_ftps_ipv6", true},
+                    ServerCase{peers::ServerKind::Vsftpd, "127.0.0.1", "vsftpd_ftps_ipv4", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A server that keeps its password as UTF-8, as Linux servers do: the client must send it so.

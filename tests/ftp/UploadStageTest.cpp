@@ -11,6 +11,7 @@
 #include "base64/PasswordText.h"
 #include "peers/FtpPeers.h"
 #include "peers/ScriptedServer.h"
+#include "peers/TestCertificates.h"
 #include "platform/Exception.h"
 #include "support/FileBytes.h"
 #include "support/RandomBytes.h"
@@ -128,6 +129,34 @@ TEST_F(UploadStage, TheClientIsSetFromTheSettingsDirectlyOrThroughTheProxy) {
         client.Disconnect();
     }
     EXPECT_EQ(logBytes(), "") << "the stage logs nothing of its own";
+}
+
+TEST_F(UploadStage, WithFtpsTheArchiveGoesThroughTlsAndAServerWithoutItIsRefused) {
+    const peers::TestCertificates certificates;
+    peers::Quirks quirks;
+    quirks.tls = certificates.identity("selfsigned");
+    const auto tlsServer = peers::startQuirkyServer("127.0.0.1", quirks);
+    // A certificate of the server's own making, trusted by its pinned fingerprint.
+    settingsFor(hostOf(*tlsServer), tlsServer->account(),
+                "Proxy=0\r\nFTPS=1\r\nFTPSOtisk=" + certificates.fingerprint("selfsigned") +
+                    "\r\n");
+    const std::string bytes = testsupport::randomBytes(300'001, 5);
+    EXPECT_EQ(deliver("20240131.zip.gpg", bytes), 1);
+    EXPECT_TRUE(client.UseTls);
+    EXPECT_EQ(client.TlsFingerprint, certificates.fingerprint("selfsigned"));
+    EXPECT_TRUE(readBytes(tlsServer->home() + "/20240131.zip.gpg") == bytes);
+    client.Disconnect();
+
+    const auto plainServer = peers::startServer(peers::ServerKind::Pyftpdlib, "127.0.0.1");
+    settingsFor(hostOf(*plainServer), plainServer->account(), "Proxy=0\r\nFTPS=1\r\n");
+    Text errorText;
+    EXPECT_FALSE(run.ConfigureFtpClient(errorText));
+    EXPECT_EQ(errorText.rfind(cz("Server nenabízí šifrované spojení (FTPS): na AUTH TLS "
+                                 "odpověděl "),
+                              0),
+              0u)
+        << errorText;
+    EXPECT_TRUE(client.TlsFingerprint.empty());
 }
 
 TEST_F(UploadStage, AFailedLogInGivesTheClientsTextWithoutThePassword) {

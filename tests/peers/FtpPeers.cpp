@@ -77,7 +77,7 @@ private:
 
 class Vsftpd : public FtpServer {
 public:
-    explicit Vsftpd(const std::string& address) {
+    Vsftpd(const std::string& address, const std::optional<TlsIdentity>& tls) {
         if (::geteuid() != 0) {
             throw std::runtime_error("the vsftpd tests run as root (they add a local user)");
         }
@@ -103,13 +103,22 @@ public:
         for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
             const std::uint16_t port = unusedPort(address);
             const std::string errors = folder_.file("vsftpd.err");
-            process_ = std::make_unique<PeerProcess>(
-                std::vector<std::string>{
-                    "/usr/sbin/vsftpd", configuration, ipv6 ? "-olisten=NO" : "-olisten=YES",
-                    ipv6 ? "-olisten_ipv6=YES" : "-olisten_ipv6=NO", listen,
-                    "-olisten_port=" + std::to_string(port), "-olocal_root=" + home(),
-                    "-ovsftpd_log_file=" + folder_.file("vsftpd.log")},
-                errors);
+            std::vector<std::string> arguments{"/usr/sbin/vsftpd",
+                                               configuration,
+                                               ipv6 ? "-olisten=NO" : "-olisten=YES",
+                                               ipv6 ? "-olisten_ipv6=YES" : "-olisten_ipv6=NO",
+                                               listen,
+                                               "-olisten_port=" + std::to_string(port),
+                                               "-olocal_root=" + home(),
+                                               "-ovsftpd_log_file=" + folder_.file("vsftpd.log")};
+            if (tls) {
+                // Log-ins and data in TLS are forced by default, and so is the data
+                // connections' reuse of the control connection's session (require_ssl_reuse).
+                arguments.insert(arguments.end(),
+                                 {"-ossl_enable=YES", "-orsa_cert_file=" + tls->certificate,
+                                  "-orsa_private_key_file=" + tls->key});
+            }
+            process_ = std::make_unique<PeerProcess>(arguments, errors);
             if (waitFor([&] { return accepting(address, port) || !process_->running(); }, 10.0) &&
                 process_->running()) {
                 port_ = port;
@@ -163,6 +172,16 @@ public:
         if (quirks.stallAfter != 0) {
             arguments.insert(arguments.end(), {"--stall-after", std::to_string(quirks.stallAfter)});
         }
+        if (quirks.tls) {
+            arguments.insert(arguments.end(), {"--tls", quirks.tls->certificate, quirks.tls->key});
+        }
+        if (quirks.dataTls) {
+            arguments.insert(arguments.end(),
+                             {"--data-tls", quirks.dataTls->certificate, quirks.dataTls->key});
+        }
+        if (quirks.resetAfter != 0) {
+            arguments.insert(arguments.end(), {"--reset-after", std::to_string(quirks.resetAfter)});
+        }
         if (quirks.readLimit != 0) {
             arguments.insert(arguments.end(), {"--read-limit", std::to_string(quirks.readLimit)});
         }
@@ -188,11 +207,17 @@ private:
 
 } // namespace
 
-std::unique_ptr<FtpServer> startServer(ServerKind kind, const std::string& address) {
-    if (kind == ServerKind::Pyftpdlib) {
-        return std::make_unique<Pyftpdlib>(address);
+std::unique_ptr<FtpServer> startServer(ServerKind kind, const std::string& address,
+                                       const std::optional<TlsIdentity>& tls) {
+    if (kind == ServerKind::Vsftpd) {
+        return std::make_unique<Vsftpd>(address, tls);
     }
-    return std::make_unique<Vsftpd>(address);
+    if (tls) {
+        Quirks quirks;
+        quirks.tls = tls;
+        return std::make_unique<QuirkyPyftpdlib>(address, quirks);
+    }
+    return std::make_unique<Pyftpdlib>(address);
 }
 
 std::unique_ptr<FtpServer> startQuirkyServer(const std::string& address, const Quirks& quirks) {

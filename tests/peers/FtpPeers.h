@@ -34,9 +34,19 @@ public:
 
 enum class ServerKind { Pyftpdlib, Vsftpd };
 
+// A certificate and its key in PEM files, for a server that offers TLS.
+struct TlsIdentity {
+    std::string certificate;
+    std::string key;
+};
+
 // Starts a server of `kind` on `address` ("127.0.0.1" or "::1"). Throws std::runtime_error
-// when it does not come up within ten seconds.
-std::unique_ptr<FtpServer> startServer(ServerKind kind, const std::string& address);
+// when it does not come up within ten seconds. With `tls` the server requires explicit TLS
+// (RFC 4217) on the control and every data connection, with that certificate: vsftpd with its
+// defaults (a data connection must resume the control connection's session), pyftpdlib through
+// pyftpd_quirks.py.
+std::unique_ptr<FtpServer> startServer(ServerKind kind, const std::string& address,
+                                       const std::optional<TlsIdentity>& tls = std::nullopt);
 
 // What pyftpd_quirks.py makes of pyftpdlib: the quirks of real servers.
 struct Quirks {
@@ -47,8 +57,11 @@ struct Quirks {
     // The data of a STOR are not read after this many bytes (0: never) for stallSeconds.
     std::size_t stallAfter = 0;
     double stallSeconds = 3.0;
-    std::size_t readLimit = 0; // bytes a second a STOR is read at (0: as fast as it comes)
-    bool noQuitReply = false;  // QUIT is never answered
+    std::size_t readLimit = 0;          // bytes a second a STOR is read at (0: as fast as it comes)
+    bool noQuitReply = false;           // QUIT is never answered
+    std::optional<TlsIdentity> tls;     // TLS required, with this certificate
+    std::size_t resetAfter = 0;         // a STOR's data connection is reset after this many bytes
+    std::optional<TlsIdentity> dataTls; // the data connections show this certificate instead
 };
 
 // pyftpdlib with `quirks` on `address`, as startServer.

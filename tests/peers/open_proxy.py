@@ -17,6 +17,8 @@ client that shuts down its sending side ends the upload on the server exactly as
 proxy. Like the client under test, the proxy ignores the address inside the server's 227 reply
 and uses the server's own address.
 
+AUTH is refused by the proxy itself (534): it reads the commands, so it cannot relay TLS.
+
 Every control line is logged to stderr, passwords masked. Every wait is bounded; the proxy runs
 until it is killed.
 """
@@ -202,6 +204,10 @@ class Session:
                 break
             log("client:", masked(line))
             verb = line.split(" ", 1)[0].upper()
+            if verb == "AUTH":
+                # A proxy that reads the commands cannot relay TLS (RFC 4217): it refuses.
+                send_line(self.client, "534 The proxy cannot relay TLS.")
+                continue
             if verb in ("PASV", "EPSV"):
                 self.wanted_form = verb
                 line = "EPSV" if self.server.family == socket.AF_INET6 else "PASV"

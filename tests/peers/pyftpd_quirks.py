@@ -16,15 +16,21 @@ is refused. Options:
                        transfer that the client reset)
   --read-limit BPS     a STOR is read at most BPS bytes a second
   --no-quit-reply      QUIT is never answered
+  --tls CERT KEY       explicit TLS (RFC 4217) required on the control and every data connection,
+                       with the certificate and key of these files (pyOpenSSL)
+  --reset-after N      a STOR's data connection is reset (RST) after N bytes
+  --data-tls CERT KEY  the data connections show this certificate instead (with --tls)
 
 Every control line is logged to stderr by pyftpdlib. The server runs until it is killed.
 """
 import argparse
 import logging
 import os
+import socket
+import struct
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 parser = argparse.ArgumentParser()
@@ -37,15 +43,47 @@ parser.add_argument("--stall-after", type=int)
 parser.add_argument("--stall-seconds", type=float, default=3.0)
 parser.add_argument("--read-limit", type=int, default=0)
 parser.add_argument("--no-quit-reply", action="store_true")
+parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+parser.add_argument("--reset-after", type=int)
+parser.add_argument("--data-tls", nargs=2, metavar=("CERT", "KEY"))
 options = parser.parse_args()
 
+DataBase = (TLS_DTPHandler, ThrottledDTPHandler) if options.tls else (ThrottledDTPHandler,)
+HandlerBase = TLS_FTPHandler if options.tls else FTPHandler
 
-class Data(ThrottledDTPHandler):
+
+def data_context():
+    from OpenSSL import SSL
+    context = SSL.Context(SSL.TLS_SERVER_METHOD)
+    context.use_certificate_chain_file(options.data_tls[0])
+    context.use_privatekey_file(options.data_tls[1])
+    return context
+
+
+class Data(*DataBase):
     read_limit = options.read_limit
     stalled = False
+    other_context = data_context() if options.data_tls else None
+
+    def secure_connection(self, ssl_context):
+        super().secure_connection(self.other_context or ssl_context)
 
     def handle_read(self):
         super().handle_read()
+        if options.reset_after is not None and self.tot_bytes_received >= options.reset_after:
+            # Out of the loop first; then a second descriptor of the same socket sets "no
+            # linger", and closing both (the first by putting /dev/null in its place, under
+            # the TLS object that holds it) resets the connection.
+            self.del_channel()
+            raw = socket.socket(fileno=os.dup(self.socket.fileno()))
+            raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            raw.close()
+            null = os.open(os.devnull, os.O_RDONLY)
+            os.dup2(null, self.socket.fileno())
+            os.close(null)
+            self.cmd_channel.data_channel = None
+            self.cmd_channel.respond("426 Data connection reset by the server.")
+            return
         if (options.stall_after is not None and not self.stalled
                 and self.tot_bytes_received >= options.stall_after):
             self.stalled = True
@@ -56,10 +94,14 @@ class Data(ThrottledDTPHandler):
     handle_read_event = handle_read  # the loop calls this name, which DTPHandler binds early
 
 
-class Handler(FTPHandler):
+class Handler(HandlerBase):
     dtp_handler = Data
+    if options.tls:
+        certfile, keyfile = options.tls
+        tls_control_required = True
+        tls_data_required = True
     if options.no_size:
-        proto_cmds = {name: v for name, v in FTPHandler.proto_cmds.items() if name != "SIZE"}
+        proto_cmds = {name: v for name, v in HandlerBase.proto_cmds.items() if name != "SIZE"}
 
     def ftp_STOR(self, file, mode="w"):
         if options.no_overwrite and self.fs.lexists(file):

@@ -98,23 +98,6 @@ Resolution resolveHost(const Text& host, std::uint16_t port) {
     return result;
 }
 
-Socket::~Socket() {
-    close();
-}
-
-Socket::Socket(Socket&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = kNoSocket;
-}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = kNoSocket;
-    }
-    return *this;
-}
-
 int Socket::startConnect(const SocketAddress& address) {
     close();
     const int family = asSockaddr(address.storage_)->sa_family;
@@ -140,7 +123,7 @@ int Socket::connectResult() const {
     return error;
 }
 
-Socket::Transfer Socket::send(const char* data, std::size_t size) {
+Socket::Transfer Socket::systemSend(const char* data, std::size_t size) {
     Transfer result;
     const ssize_t sent = ::send(handle_, data, size, MSG_NOSIGNAL);
     if (sent >= 0) {
@@ -153,7 +136,7 @@ Socket::Transfer Socket::send(const char* data, std::size_t size) {
     return result;
 }
 
-Socket::Transfer Socket::receive(char* buffer, std::size_t size) {
+Socket::Transfer Socket::systemReceive(char* buffer, std::size_t size) {
     Transfer result;
     const ssize_t received = ::recv(handle_, buffer, size, 0);
     if (received > 0) {
@@ -184,25 +167,22 @@ bool Socket::peerHasClosed() const {
     return peeked == 0 || (peeked < 0 && !wouldBlock(errno));
 }
 
-void Socket::shutdownSending() {
+void Socket::systemShutdownSending() {
     if (handle_ != kNoSocket) {
         ::shutdown(handle_, SHUT_WR);
     }
 }
 
-void Socket::close() {
-    if (handle_ != kNoSocket) {
-        ::close(handle_);
+void Socket::systemClose(bool reset) {
+    if (handle_ == kNoSocket) {
+        return;
     }
+    if (reset) {
+        const linger noLinger{1, 0};
+        ::setsockopt(handle_, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+    }
+    ::close(handle_);
     handle_ = kNoSocket;
-}
-
-void Socket::abort() {
-    if (handle_ != kNoSocket) {
-        const linger reset{1, 0};
-        ::setsockopt(handle_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    }
-    close();
 }
 
 std::optional<SocketAddress> Socket::peerAddress() const {
@@ -215,7 +195,7 @@ std::optional<SocketAddress> Socket::peerAddress() const {
     return address;
 }
 
-int pollSockets(std::span<PollEntry> entries, int milliseconds) {
+int Socket::systemPoll(std::span<PollEntry> entries, int milliseconds) {
     std::array<pollfd, 4> handles{};
     if (entries.size() > handles.size()) {
         return -EINVAL;

@@ -36,7 +36,7 @@ TEST_F(KonfiguraceKeyboard, TabVisitsEveryControlTopToBottomLeftToRight) {
     for (const bool everythingOn : {true, false}) {
         SCOPED_TRACE(everythingOn ? "everything switched on" : "a first start");
         auto dialog = openActive(
-            everythingOn ? "Proxy=1\r\nUseLog=1\r\nDeleteLog=1\r\nFilesMoveTo=2\r\n" : "");
+            everythingOn ? "Proxy=1\r\nFTPS=1\r\nUseLog=1\r\nDeleteLog=1\r\nFilesMoveTo=2\r\n" : "");
         TFormKonfigurace& d = *dialog;
         std::vector<QWidget*> expected = {d.EditFTPServer, d.LMDButtonDefFTPServer, d.EditLogin,
                                           d.EditHeslo, d.CheckBoxProxy};
@@ -45,7 +45,11 @@ TEST_F(KonfiguraceKeyboard, TabVisitsEveryControlTopToBottomLeftToRight) {
                                              d.EditProxyHeslo});
         }
         expected.insert(expected.end(),
-                        {d.ComboBoxKodovaniFTP, d.CheckBoxDocasnyNazev, d.CheckBoxLog});
+                        {d.ComboBoxKodovaniFTP, d.CheckBoxDocasnyNazev, d.CheckBoxFTPS});
+        if (everythingOn) {
+            expected.push_back(d.EditFTPSOtisk);
+        }
+        expected.push_back(d.CheckBoxLog);
         if (everythingOn) {
             expected.insert(expected.end(),
                             {d.RadioButtonLastOnly, d.EditCestaLog, d.ButtonBrowseLog,

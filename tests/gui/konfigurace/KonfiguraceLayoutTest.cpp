@@ -30,7 +30,7 @@ protected:
 
 TEST_F(KonfiguraceLayout, CaptionFrameAndClientArea) {
     EXPECT_EQ(dialog->windowTitle(), qs("Konfigurace programu"));
-    EXPECT_EQ(dialog->size(), QSize(545, 323));
+    EXPECT_EQ(dialog->size(), QSize(545, 380));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "fixed size";
     const Qt::WindowFlags flags = dialog->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -110,6 +110,9 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
          "Dočasný název .part",
          true,
          true},
+        {d.CheckBoxFTPS, CheckBox, &d, {7, 330, 150, 17}, "Šifrovat spojení (FTPS)", true, false},
+        {d.LabelFTPSOtisk, Label, &d, {7, 355, 0, 0}, "Otisk certifikátu: ", false, false},
+        {d.EditFTPSOtisk, Edit, &d, {120, 352, 417, 21}, "", false, false},
     };
     for (const auto& c : components) {
         SCOPED_TRACE(c.caption[0] ? c.caption : qPrintable(c.widget->metaObject()->className()));
@@ -194,6 +197,21 @@ TEST_F(KonfiguraceLayout, TheNewControlsFitBelowTheConnectionSettings) {
     }
 }
 
+TEST_F(KonfiguraceLayout, TheFtpsControlsFitBelowTheButtons) {
+    dialog->show();
+    const QRect buttons = dialog->ButtonSave->geometry().united(dialog->LMDButton1->geometry());
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             dialog->CheckBoxFTPS, dialog->LabelFTPSOtisk, dialog->EditFTPSOtisk}) {
+        SCOPED_TRACE(qPrintable(control->metaObject()->className()));
+        const QRect place = control->geometry();
+        EXPECT_GT(place.top(), buttons.bottom());
+        EXPECT_GT(place.top(), dialog->CheckBoxDocasnyNazev->geometry().bottom());
+        EXPECT_LE(place.bottom(), dialog->height());
+        EXPECT_LE(place.right(), dialog->width());
+    }
+    EXPECT_FALSE(dialog->LabelFTPSOtisk->geometry().intersects(dialog->EditFTPSOtisk->geometry()));
+}
+
 TEST_F(KonfiguraceLayout, PasswordsShowAsStars) {
     dialog->show();
     type(dialog->EditHeslo, "abc");
@@ -231,6 +249,8 @@ TEST_F(KonfiguraceLayout, TabOrder) {
         d.EditProxyHeslo,
         d.ComboBoxKodovaniFTP,
         d.CheckBoxDocasnyNazev,
+        d.CheckBoxFTPS,
+        d.EditFTPSOtisk,
         d.CheckBoxLog,
         d.RadioButtonAll,
         d.RadioButtonLastOnly,

@@ -56,7 +56,8 @@ TEST_F(Save, WritesEveryKeyInItsOrder) {
                   "\r\nDeleteLog=1\r\nProxy=1\r\nProxyLogin=pavel\r\nProxyHeslo=dGFqbmU=\r\n"
                   "ProxyAdresa=proxy.local\r\nProxyPort=8021\r\nFilesMoveTo=2\r\n"
                   "FilesMoveToDir=" +
-                  archiv + "/\r\nKodovaniFTP=Windows-1250\r\nDocasnyNazev=1\r\n");
+                  archiv +
+                  "/\r\nKodovaniFTP=Windows-1250\r\nDocasnyNazev=1\r\nFTPS=0\r\nFTPSOtisk=\r\n");
 }
 
 TEST_F(Save, TheEncodingAndTheTemporaryNameAreChosenAndShownAgain) {
@@ -97,7 +98,7 @@ TEST_F(Save, ProxyOffAndNoMoveKeepTheirStoredValues) {
               "ProxyLogin=pavel\r\nProxyHeslo=dGFqbmU=\r\nFilesMoveTo=1\r\n"
               "FilesMoveToDir=/srv/archiv/\r\nFTPServer=127.0.0.1\r\nLogin=jan\r\n"
               "Heslo=aGVzbG8=\r\nUseLog=0\r\nCestaLog=\r\nDeleteLog=0\r\n"
-              "KodovaniFTP=Windows-1250\r\nDocasnyNazev=1\r\n");
+              "KodovaniFTP=Windows-1250\r\nDocasnyNazev=1\r\nFTPS=0\r\nFTPSOtisk=\r\n");
 
     // Switched on again in a later showing, the proxy fields start empty; saving overwrites.
     auto again = open();
