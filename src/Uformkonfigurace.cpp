@@ -24,7 +24,7 @@
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "ftp/TNMFTP.h"
-#include "ftp/TlsTrust.h"
+#include "ftp/Fingerprint.h"
 #include "platform/Files.h"
 #include "platform/IntegerText.h"
 #include "platform/Paths.h"

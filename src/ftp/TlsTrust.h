@@ -7,17 +7,11 @@
 // certificate of its own making), and nothing else is asked. Every refusal names the
 // certificate's fingerprint and subject, so that an administrator can compare and pin it.
 
-#include <optional>
-
+#include "ftp/Fingerprint.h"
 #include "ftp/Tls.h"
 #include "platform/Text.h"
 
 namespace ftp {
-
-// A SHA-256 fingerprint as a user writes it (64 hexadecimal digits in either case, colons
-// between the pairs allowed, blanks around it) in the form the client shows: "AB:CD:...".
-// nullopt for anything else.
-std::optional<Text> normalizedFingerprint(const Text& written);
 
 // Throws FtpError when `peer`, the server of `host`, is not to be trusted: `pinned` (normalised,
 // or empty for the system's authorities) decides as above.

@@ -1,12 +1,12 @@
 // The SHA-256 fingerprint as a user writes it in the settings: read in every usual form, refused
 // in every other.
 
+#include "ftp/Fingerprint.h"
+
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "ftp/TlsTrust.h"
 
 namespace {
 
