@@ -23,8 +23,8 @@
 
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
-#include "ftp/TNMFTP.h"
 #include "ftp/Fingerprint.h"
+#include "ftp/TNMFTP.h"
 #include "platform/Files.h"
 #include "platform/IntegerText.h"
 #include "platform/Paths.h"
@@ -39,7 +39,7 @@ using platform::modal;
 namespace {
 
 constexpr int kClientWidth = 545;
-constexpr int kClientHeight = 380;
+constexpr int kClientHeight = 413;
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 // The values of KodovaniFTP, in the order of the dialog's list.
@@ -202,7 +202,7 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner, std::vector<Text> listedFiles
     font.setPixelSize(11);
     setFont(font);
 
-    ButtonSave = makeButton("Uložit nastavení", this, {291, 272, 105, 41});
+    ButtonSave = makeButton("Uložit nastavení", this, {291, 361, 105, 41});
     ButtonSave->setDefault(true);
     Label1 = makeLabel("Login: ", this, 9, 46);
     Label2 = makeLabel("Heslo: ", this, 9, 78);
@@ -219,7 +219,7 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner, std::vector<Text> listedFiles
     LabelHeslo = makeLabel("Heslo: ", this, 7, 222);
     EditProxyHeslo = makePasswordEdit(this, {64, 219, 121, 21});
     EditProxyLogin = makeEdit(this, {64, 187, 121, 21});
-    LMDButton1 = makeButton("Storno", this, {146, 271, 106, 41});
+    LMDButton1 = makeButton("Storno", this, {146, 360, 106, 41});
     Label4 = makeLabel("Cesta k LOG souboru:", this, 233, 97);
     EditCestaLog = makeEdit(this, {233, 111, 233, 21});
     auto* checkBoxLog =
@@ -267,11 +267,11 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner, std::vector<Text> listedFiles
         q("Soubor se na server ukládá s příponou .part a konečný název dostane až po kontrole "
           "velikosti. Vypněte jen pro server, který nedovoluje soubory přejmenovat."));
     CheckBoxFTPS = widenedToCaption(
-        placed(new QCheckBox(q("Šifrovat spojení (FTPS)"), this), {7, 330, 150, 17}));
+        placed(new QCheckBox(q("Šifrovat spojení (FTPS)"), this), {7, 307, 150, 17}));
     CheckBoxFTPS->setToolTip(
         q("Přihlášení i soubor putují šifrovaně (TLS). Server musí nabízet AUTH TLS."));
-    LabelFTPSOtisk = makeLabel("Otisk certifikátu: ", this, 7, 355);
-    EditFTPSOtisk = makeEdit(this, {120, 352, 417, 21});
+    LabelFTPSOtisk = makeLabel("Otisk certifikátu: ", this, 7, 332);
+    EditFTPSOtisk = makeEdit(this, {120, 329, 417, 21});
     EditFTPSOtisk->setPlaceholderText(q("prázdné: ověřit certifikačními autoritami systému"));
     EditFTPSOtisk->setToolTip(
         q("Otisk SHA-256 certifikátu serveru (64 šestnáctkových číslic, dvojice lze oddělit "
@@ -301,30 +301,14 @@ TFormKonfigurace::TFormKonfigurace(QWidget* Owner, std::vector<Text> listedFiles
     // Top to bottom, left to right: the server's row, the connection settings left of the bar,
     // the log and the files right of it, then the buttons.
     QWidget* const tabOrder[] = {
-        EditFTPServer,
-        LMDButtonDefFTPServer,
-        EditLogin,
-        EditHeslo,
-        CheckBoxProxy,
-        EditProxyAdresa,
-        EditProxyPort,
-        EditProxyLogin,
-        EditProxyHeslo,
-        ComboBoxKodovaniFTP,
-        CheckBoxDocasnyNazev,
-        CheckBoxFTPS,
-        EditFTPSOtisk,
-        CheckBoxLog,
-        RadioButtonAll,
-        RadioButtonLastOnly,
-        EditCestaLog,
-        ButtonBrowseLog,
-        RadioLeave,
-        RadioDelete,
-        RadioMoveTo,
-        ButtonBrowse,
-        EditCestaAdresare,
-        LMDButton1,
+        EditFTPServer,       LMDButtonDefFTPServer, EditLogin,
+        EditHeslo,           CheckBoxProxy,         EditProxyAdresa,
+        EditProxyPort,       EditProxyLogin,        EditProxyHeslo,
+        ComboBoxKodovaniFTP, CheckBoxDocasnyNazev,  CheckBoxFTPS,
+        EditFTPSOtisk,       CheckBoxLog,           RadioButtonAll,
+        RadioButtonLastOnly, EditCestaLog,          ButtonBrowseLog,
+        RadioLeave,          RadioDelete,           RadioMoveTo,
+        ButtonBrowse,        EditCestaAdresare,     LMDButton1,
         ButtonSave,
     };
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {

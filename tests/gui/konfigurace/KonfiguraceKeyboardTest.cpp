@@ -36,7 +36,8 @@ TEST_F(KonfiguraceKeyboard, TabVisitsEveryControlTopToBottomLeftToRight) {
     for (const bool everythingOn : {true, false}) {
         SCOPED_TRACE(everythingOn ? "everything switched on" : "a first start");
         auto dialog = openActive(
-            everythingOn ? "Proxy=1\r\nFTPS=1\r\nUseLog=1\r\nDeleteLog=1\r\nFilesMoveTo=2\r\n" : "");
+            everythingOn ? "Proxy=1\r\nFTPS=1\r\nUseLog=1\r\nDeleteLog=1\r\nFilesMoveTo=2\r\n"
+                         : "");
         TFormKonfigurace& d = *dialog;
         std::vector<QWidget*> expected = {d.EditFTPServer, d.LMDButtonDefFTPServer, d.EditLogin,
                                           d.EditHeslo, d.CheckBoxProxy};

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(KonfiguraceLayout, CaptionFrameAndClientArea) {
     EXPECT_EQ(dialog->windowTitle(), qs("Konfigurace programu"));
-    EXPECT_EQ(dialog->size(), QSize(545, 380));
+    EXPECT_EQ(dialog->size(), QSize(545, 413));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "fixed size";
     const Qt::WindowFlags flags = dialog->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -52,7 +52,7 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
         bool enabled;
         bool checked;
     } components[] = {
-        {d.ButtonSave, Button, &d, {291, 272, 105, 41}, "Uložit nastavení", true, false},
+        {d.ButtonSave, Button, &d, {291, 361, 105, 41}, "Uložit nastavení", true, false},
         {d.Label1, Label, &d, {9, 46, 0, 0}, "Login: ", true, false},
         {d.Label2, Label, &d, {9, 78, 0, 0}, "Heslo: ", true, false},
         {d.EditLogin, Edit, &d, {64, 43, 121, 21}, "", true, false},
@@ -66,7 +66,7 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
         {d.LabelHeslo, Label, &d, {7, 222, 0, 0}, "Heslo: ", false, false},
         {d.EditProxyHeslo, Edit, &d, {64, 219, 121, 21}, "", false, false},
         {d.EditProxyLogin, Edit, &d, {64, 187, 121, 21}, "", false, false},
-        {d.LMDButton1, Button, &d, {146, 271, 106, 41}, "Storno", true, false},
+        {d.LMDButton1, Button, &d, {146, 360, 106, 41}, "Storno", true, false},
         {d.Label4, Label, &d, {233, 97, 0, 0}, "Cesta k LOG souboru:", true, false},
         {d.EditCestaLog, Edit, &d, {233, 111, 233, 21}, "", true, false},
         {d.CheckBoxLog,
@@ -110,9 +110,9 @@ TEST_F(KonfiguraceLayout, ComponentsWithTheirClassPlaceCaptionAndInitialState) {
          "Dočasný název .part",
          true,
          true},
-        {d.CheckBoxFTPS, CheckBox, &d, {7, 330, 150, 17}, "Šifrovat spojení (FTPS)", true, false},
-        {d.LabelFTPSOtisk, Label, &d, {7, 355, 0, 0}, "Otisk certifikátu: ", false, false},
-        {d.EditFTPSOtisk, Edit, &d, {120, 352, 417, 21}, "", false, false},
+        {d.CheckBoxFTPS, CheckBox, &d, {7, 307, 150, 17}, "Šifrovat spojení (FTPS)", true, false},
+        {d.LabelFTPSOtisk, Label, &d, {7, 332, 0, 0}, "Otisk certifikátu: ", false, false},
+        {d.EditFTPSOtisk, Edit, &d, {120, 329, 417, 21}, "", false, false},
     };
     for (const auto& c : components) {
         SCOPED_TRACE(c.caption[0] ? c.caption : qPrintable(c.widget->metaObject()->className()));
@@ -197,15 +197,15 @@ TEST_F(KonfiguraceLayout, TheNewControlsFitBelowTheConnectionSettings) {
     }
 }
 
-TEST_F(KonfiguraceLayout, TheFtpsControlsFitBelowTheButtons) {
+TEST_F(KonfiguraceLayout, TheFtpsControlsSitBelowTheConnectionSettingsAndAboveTheButtons) {
     dialog->show();
     const QRect buttons = dialog->ButtonSave->geometry().united(dialog->LMDButton1->geometry());
     for (QWidget* control : std::initializer_list<QWidget*>{
              dialog->CheckBoxFTPS, dialog->LabelFTPSOtisk, dialog->EditFTPSOtisk}) {
         SCOPED_TRACE(qPrintable(control->metaObject()->className()));
         const QRect place = control->geometry();
-        EXPECT_GT(place.top(), buttons.bottom());
         EXPECT_GT(place.top(), dialog->CheckBoxDocasnyNazev->geometry().bottom());
+        EXPECT_LT(place.bottom(), buttons.top());
         EXPECT_LE(place.bottom(), dialog->height());
         EXPECT_LE(place.right(), dialog->width());
     }
@@ -238,30 +238,14 @@ TEST_F(KonfiguraceLayout, TabOrder) {
     }
     // Top to bottom, left to right: the server's row, left of the bar, right of it, the buttons.
     const std::vector<QWidget*> designed = {
-        d.EditFTPServer,
-        d.LMDButtonDefFTPServer,
-        d.EditLogin,
-        d.EditHeslo,
-        d.CheckBoxProxy,
-        d.EditProxyAdresa,
-        d.EditProxyPort,
-        d.EditProxyLogin,
-        d.EditProxyHeslo,
-        d.ComboBoxKodovaniFTP,
-        d.CheckBoxDocasnyNazev,
-        d.CheckBoxFTPS,
-        d.EditFTPSOtisk,
-        d.CheckBoxLog,
-        d.RadioButtonAll,
-        d.RadioButtonLastOnly,
-        d.EditCestaLog,
-        d.ButtonBrowseLog,
-        d.RadioLeave,
-        d.RadioDelete,
-        d.RadioMoveTo,
-        d.ButtonBrowse,
-        d.EditCestaAdresare,
-        d.LMDButton1,
+        d.EditFTPServer,       d.LMDButtonDefFTPServer, d.EditLogin,
+        d.EditHeslo,           d.CheckBoxProxy,         d.EditProxyAdresa,
+        d.EditProxyPort,       d.EditProxyLogin,        d.EditProxyHeslo,
+        d.ComboBoxKodovaniFTP, d.CheckBoxDocasnyNazev,  d.CheckBoxFTPS,
+        d.EditFTPSOtisk,       d.CheckBoxLog,           d.RadioButtonAll,
+        d.RadioButtonLastOnly, d.EditCestaLog,          d.ButtonBrowseLog,
+        d.RadioLeave,          d.RadioDelete,           d.RadioMoveTo,
+        d.ButtonBrowse,        d.EditCestaAdresare,     d.LMDButton1,
         d.ButtonSave,
     };
     std::vector<QWidget*> chain;
