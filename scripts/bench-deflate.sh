@@ -44,22 +44,22 @@ load
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# Prints the wall-clock seconds of one archiving of $3 by the zipfiles $1, with PLAIN=$2, into
-# $scratch/$4.zip.
+# Prints "WALL:USER", the wall-clock and user CPU seconds of one archiving of $3 by the zipfiles
+# $1, with PLAIN=$2, into $scratch/$4.zip. The CPU time of the plain loop is what the load of
+# other processes disturbs least.
 time_zipfiles() {
     rm -f "$scratch/$4.zip"
-    local start
-    start=$(date +%s%N)
-    SENDER_DEFLATE_PLAIN=$2 "$1" "$scratch/$4.zip" "$3" >/dev/null
-    echo "$(($(date +%s%N) - start))e-9"
+    local TIMEFORMAT='%R:%U'
+    { time SENDER_DEFLATE_PLAIN=$2 "$1" "$scratch/$4.zip" "$3" >/dev/null; } 2>&1
 }
 
 echo
 load
 echo "zipfiles, whole processes, level 8, median of $runs runs, MB/s (10^6 input bytes per second)"
-header="file                 bytes   plain    both"
+echo "(plain cpu: user CPU seconds of the plain loop, median)"
+header="file                 bytes   plain    both  plain cpu"
 if [ -n "$before" ]; then
-    header+="  before plain  before both"
+    header+="  before plain  before both  before plain cpu"
 fi
 echo "$header"
 status=0
@@ -84,9 +84,15 @@ for file in "$corpus/text.bin" "$corpus/binary.bin" "$corpus/mixed.bin" "$corpus
         "${seconds[before1]:-}" "${seconds[before0]:-}" <<'EOF'
 import statistics, sys
 name, size = sys.argv[1], int(sys.argv[2])
-speeds = [size / 1e6 / statistics.median(map(float, s.split())) for s in sys.argv[3:] if s.strip()]
-print(f"{name[:16]:16} {size:9} " + " ".join(f"{v:7.1f}" for v in speeds[:2]) +
-      "".join(f" {v:13.1f}" for v in speeds[2:]))
+def median(runs, field):
+    return statistics.median(float(run.split(":")[field]) for run in runs.split())
+now_plain, now_both, before_plain, before_both = sys.argv[3:7]
+row = (f"{name[:16]:16} {size:9} {size / 1e6 / median(now_plain, 0):7.1f}"
+       f" {size / 1e6 / median(now_both, 0):7.1f} {median(now_plain, 1):10.2f}")
+if before_plain.strip():
+    row += (f" {size / 1e6 / median(before_plain, 0):13.1f}"
+            f" {size / 1e6 / median(before_both, 0):12.1f} {median(before_plain, 1):17.2f}")
+print(row)
 EOF
     unset seconds
 done
