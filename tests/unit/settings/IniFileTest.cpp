@@ -17,6 +17,10 @@ using platform::IniFile;
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
+#ifndef EDQUOT // Windows has no disk quotas of its own: there a full disk stands for them
+#define EDQUOT ENOSPC
+#endif
+
 namespace fs = std::filesystem;
 
 class Profile : public testing::Test {
@@ -261,11 +265,15 @@ TEST_F(Profile, AnUnreadableFileRefusesChanges) {
 }
 
 TEST_F(Profile, ANamedPipeIsNeitherReadNorReplacedAndNothingWaits) {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoNamedPipes;
+#else
     testsupport::Fifo pipe(path, true);
     EXPECT_EQ(ini.readString("General", "A", "default"), "default");
     EXPECT_THROW(ini.writeString("General", "A", "1"), EIniFileException);
     EXPECT_TRUE(fs::is_fifo(path));
     EXPECT_FALSE(pipe.watchdogFired());
+#endif
 }
 
 // Whatever fails while the new file is written (operation × call × error), the change is
