@@ -10,6 +10,7 @@
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/RefusedSettingsWrite.h"
+#include "support/SystemTraits.h"
 #include "support/TempFolder.h"
 
 using platform::EIniFileException;
@@ -132,8 +133,10 @@ TEST_F(Profile, WritesBuildTheFileInOrder) {
     ini.writeString("General", "B", "2");
     ini.writeString("general", "a", "one");
     EXPECT_EQ(readBytes(path), "[General]\r\na=one\r\nB=2\r\n[Files]\r\nFile0=x\r\n");
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
-              fs::perms::owner_read | fs::perms::owner_write);
+    if (testsupport::kPermissionBits) {
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
 }
 
 TEST_F(Profile, WriteChangesOnlyItsLineAndKeepsTheRest) {
@@ -145,9 +148,11 @@ TEST_F(Profile, WriteChangesOnlyItsLineAndKeepsTheRest) {
     EXPECT_EQ(
         readBytes(path),
         "; comment\r\n[General]\r\nA=changed\r\n\r\nB=2\r\nC=new\r\n\r\n[Files]\r\nFile0=x\r\n");
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                  fs::perms::others_read);
+    if (testsupport::kPermissionBits) {
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+    }
     EXPECT_EQ(entries(), 1u) << "no temporary file stays behind";
 }
 
@@ -201,6 +206,7 @@ TEST_F(Profile, AByteOrderMarkStaysWhereItWas) {
 // A Settings.ini that is a symbolic link (to a shared folder, say) stays a link: the new file
 // is made beside the link's final target and renamed over it.
 TEST_F(Profile, WritesGoThroughSymbolicLinks) {
+    SKIP_WITHOUT_SYMBOLIC_LINKS(folder.path());
     fs::create_directory(folder.file("shared"));
     const struct {
         const char* name;
