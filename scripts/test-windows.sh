@@ -58,6 +58,6 @@ fi
 
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSENDER_WERROR=ON \
     -DSENDER_WITH_GUI=OFF -DSENDER_WITH_BENCHMARKS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static \
-    -DCMAKE_PREFIX_PATH="$gtest/install" -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
+    -DCMAKE_FIND_ROOT_PATH="$gtest/install" -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
 cmake --build "$build" -j"$jobs"
 timeout 1800 ctest --test-dir "$build" --output-on-failure -j"$jobs"
