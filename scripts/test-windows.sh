@@ -55,6 +55,11 @@ trap stop_wine EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 300 wineboot -i
 fi
+# One server for the whole run: one that ends between two test programs races with the next
+# one's start ("wine client error ... Connection reset by peer"). Its background services start
+# here, away from the pipes through which the build and ctest read the test programs.
+wineserver -p
+timeout 120 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSENDER_WERROR=ON \
     -DSENDER_WITH_GUI=OFF -DSENDER_WITH_BENCHMARKS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static \
