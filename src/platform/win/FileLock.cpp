@@ -1,7 +1,5 @@
 #include "platform/FileLock.h"
 
-#include <utility>
-
 #include "WinApi.h"
 #include "platform/FileFaults.h"
 
@@ -36,17 +34,6 @@ std::optional<FileLock> FileLock::tryLock(const Text& path) {
         return std::nullopt;
     }
     return FileLock(win::fileHandleOf(handle));
-}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-}
-
-FileLock::~FileLock() {
-    if (handle_ != kNoFileHandle) {
-        closeFile(handle_);
-    }
 }
 
 } // namespace platform

@@ -10,9 +10,11 @@ std::string folded(const Text& path) {
     return toUtf8(toLowerCp1250(path));
 }
 
+} // namespace
+
 // Where `path` is or would be: its real path, or, for a missing file, the real path of its
 // folder and its name; the path as it stands when not even the folder is there.
-std::string locationOf(const Text& path) {
+std::string FileSet::locationOf(const Text& path) {
     if (fileIdentity(path)) {
         return folded(realPath(path));
     }
@@ -23,26 +25,6 @@ std::string locationOf(const Text& path) {
         return folded(withTrailingSeparator(realPath(start)) + name);
     }
     return folded(path);
-}
-
-} // namespace
-
-void FileSet::add(const Text& path) {
-    if (path.empty()) {
-        return;
-    }
-    if (const auto identity = fileIdentity(path)) {
-        identities_.insert(*identity);
-    }
-    locations_.insert(locationOf(path));
-}
-
-bool FileSet::contains(const Text& path) const {
-    if (path.empty()) {
-        return false;
-    }
-    const auto identity = fileIdentity(path);
-    return (identity && identities_.contains(*identity)) || locations_.contains(locationOf(path));
 }
 
 } // namespace platform
