@@ -53,7 +53,11 @@ stop_wine() {
 }
 trap stop_wine EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    timeout 300 wineboot -i
+    # Its status says nothing: without 32-bit wine it fails on rundll32 of syswow64 and still
+    # makes a whole 64-bit prefix. The prefix's registry tells.
+    timeout 300 wineboot -i || true
+    timeout 120 wineserver -w # the registry is on the disk once the server has ended
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "no wine prefix in $WINEPREFIX" >&2; exit 1; }
 fi
 # One server for the whole run: one that ends between two test programs races with the next
 # one's start ("wine client error ... Connection reset by peer"). Its background services start
