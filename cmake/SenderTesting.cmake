@@ -1,8 +1,20 @@
-# sender_add_test(NAME [OWN_MAIN] SOURCES file... LIBS target...)
+# sender_add_test(NAME [OWN_MAIN] SOURCES file... [POSIX_SOURCES file...]
+#                 [WINDOWS_SOURCES file...] LIBS target... [POSIX_LIBS target...])
 # One GoogleTest program; each of its tests is registered with CTest on its own.
 # OWN_MAIN: the sources bring their own main() (the GUI tests make a QApplication first).
+# POSIX_SOURCES and POSIX_LIBS: tests that need what only the POSIX build has so far (named
+# pipes, permission bits, TZ and TMPDIR in the environment, signals, the Linux archive readers
+# and python3 run from the test): a Windows build leaves them out. WINDOWS_SOURCES: their
+# Windows twins, built for Windows only.
 function(sender_add_test name)
-    cmake_parse_arguments(TEST "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(TEST "OWN_MAIN" "" "SOURCES;LIBS;POSIX_SOURCES;POSIX_LIBS;WINDOWS_SOURCES"
+        ${ARGN})
+    if(WIN32)
+        list(APPEND TEST_SOURCES ${TEST_WINDOWS_SOURCES})
+    else()
+        list(APPEND TEST_SOURCES ${TEST_POSIX_SOURCES})
+        list(APPEND TEST_LIBS ${TEST_POSIX_LIBS})
+    endif()
     add_executable(${name} ${TEST_SOURCES})
     target_link_libraries(${name} PRIVATE ${TEST_LIBS} GTest::gtest)
     if(NOT TEST_OWN_MAIN)

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "platform/FileHandle.h"
 #include "platform/Text.h"
@@ -55,6 +56,9 @@ public:
     static Text TemporaryNameStem(const Text& targetName);
 
 private:
+    // What follows the stem in a temporary name: a dot and six letters or digits (mkostemp's).
+    static constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+
     FileReplacement(Text folder, std::string targetUtf8, std::string temporaryUtf8,
                     FileHandle handle)
         : folder_(std::move(folder)), target_(std::move(targetUtf8)),

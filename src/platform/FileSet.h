@@ -22,6 +22,9 @@ public:
     bool contains(const Text& path) const;
 
 private:
+    // Where `path` is or would be, as the system compares locations (per system).
+    static std::string locationOf(const Text& path);
+
     std::set<FileIdentity> identities_;
     std::set<std::string> locations_; // real paths, UTF-8
 };

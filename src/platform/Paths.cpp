@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include <cctype>
+
 namespace platform {
 namespace {
 
@@ -15,7 +17,8 @@ Text folderPart(const Text& path) {
     if (last == Text::npos) {
         return {};
     }
-    const bool keepSeparator = last == 0 || path[last - 1] == kPathSeparator;
+    const bool keepSeparator =
+        isRoot(path.substr(0, last + 1)) || (last > 0 && path[last - 1] == kPathSeparator);
     return path.substr(0, keepSeparator ? last + 1 : last);
 }
 
@@ -30,6 +33,14 @@ Text folderWithSeparator(const Text& path) {
 }
 
 bool isRoot(const Text& folder) {
+#ifdef _WIN32
+    const bool driveRoot = folder.size() == 3 &&
+                           std::isalpha(static_cast<unsigned char>(folder[0])) &&
+                           folder[1] == ':' && folder[2] == kPathSeparator;
+    if (driveRoot) {
+        return true;
+    }
+#endif
     return folder == Text(1, kPathSeparator);
 }
 

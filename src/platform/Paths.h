@@ -2,16 +2,21 @@
 // Path rules of the system, in one place, and the folders that the system names: the program's,
 // the temporary one, the current one.
 //
-// The system's rules speak of "\" and of a drive's root (C:\). On Linux the separator is "/" and
-// the only root is "/"; a drive letter has no meaning. All paths are `Text` (Windows-1250). The
-// rules and the program folder's test switch are the same everywhere (Paths.cpp); what the system
-// is asked is answered per system (posix/SystemFolders.cpp).
+// The system's rules speak of "\" and of a drive's root (C:\). On Windows they hold as they stand;
+// on Linux the separator is "/" and the only root is "/", and a drive letter has no meaning. All
+// paths are `Text` (Windows-1250). The rules and the program folder's test switch are the same
+// everywhere (Paths.cpp); what the system is asked is answered per system (posix/ and
+// win/SystemFolders.cpp).
 
 #include "platform/Text.h"
 
 namespace platform {
 
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
 
 // The folder part: the text before the last separator. The separator itself is kept when it is
 // the root or directly follows another separator, so "/data/a.txt" → "/data", "/a.txt" → "/",
@@ -25,7 +30,7 @@ Text fileNamePart(const Text& path);
 // the path again: "/data/a.txt" → "/data/", "/a.txt" → "/". A bare file name has none: "".
 Text folderWithSeparator(const Text& path);
 
-// True for the root folder "/".
+// True for a root folder: "/" on Linux; "\" or a drive's root ("C:\") on Windows.
 bool isRoot(const Text& folder);
 
 // Appends a separator unless the text already ends with one (the root, or "/data/").

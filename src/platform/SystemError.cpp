@@ -19,7 +19,9 @@ Text systemReason(int error) {
         {EPERM, "operace není povolena"},
         {EROFS, "systém souborů je jen pro čtení"},
         {ENOSPC, "na disku není dost místa"},
+#ifdef EDQUOT // Windows has no disk quotas of its own
         {EDQUOT, "byla překročena disková kvóta"},
+#endif
         {EFBIG, "byla překročena největší povolená velikost souboru"},
         {EIO, "chyba čtení nebo zápisu na zařízení"},
         {EBUSY, "soubor nebo zařízení se právě používá"},

@@ -13,6 +13,9 @@
 
 namespace testsupport {
 
+// Why a test of named pipes skips on Windows (its tests are built without the pipes).
+inline constexpr const char* kNoNamedPipes = "Windows has no named pipes in its file system";
+
 class Fifo {
 public:
     // Makes the pipe at `path`. With `holdWriter` the test keeps a writer open on it that never

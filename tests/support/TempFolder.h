@@ -17,8 +17,8 @@ public:
     // The folder's path, without a trailing separator (ASCII, so it is also valid `Text`).
     const std::string& path() const { return path_; }
 
-    // path() + "/" + name.
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // path() + the system's separator + name.
+    std::string file(const std::string& name) const;
 
 private:
     std::string path_;

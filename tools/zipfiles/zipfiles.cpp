@@ -9,9 +9,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/ProgramArguments.h"
 #include "platform/Text.h"
 #include "zip/Zip.h"
 
@@ -34,23 +36,25 @@ void report(const char* what, ZipResult result, int error) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    // Arguments in UTF-8; the writer takes the system's Windows-1250 text.
+    const std::vector<std::string> arguments = platform::programArgumentsUtf8(argc, argv);
+    if (arguments.empty()) {
         std::fprintf(stderr, "usage: zipfiles ARCHIVE FILE...\n");
         return 2;
     }
-    // Arguments arrive in UTF-8; the writer takes the system's Windows-1250 text.
-    const std::optional<Text> archive = platform::fromUtf8(argv[1]);
+    const std::string& archiveName = arguments.front();
+    const std::optional<Text> archive = platform::fromUtf8(archiveName);
     if (!archive) {
         std::fprintf(stderr, "zipfiles: %s: the name has characters that Windows-1250 lacks\n",
-                     argv[1]);
+                     archiveName.c_str());
         return 1;
     }
     if (const auto target = platform::fileIdentity(*archive)) {
-        for (int i = 2; i < argc; ++i) {
-            const std::optional<Text> file = platform::fromUtf8(argv[i]);
+        for (std::size_t i = 1; i < arguments.size(); ++i) {
+            const std::optional<Text> file = platform::fromUtf8(arguments[i]);
             if (file && platform::fileIdentity(*file) == target) {
-                std::fprintf(stderr, "zipfiles: %s: the archive is also an input (%s)\n", argv[1],
-                             argv[i]);
+                std::fprintf(stderr, "zipfiles: %s: the archive is also an input (%s)\n",
+                             archiveName.c_str(), arguments[i].c_str());
                 return 1;
             }
         }
@@ -59,25 +63,25 @@ int main(int argc, char** argv) {
     ZipHandle* zip = ZipCreateArchive(archive->c_str(), 0, ZipKindFileName, &reason);
     if (zip == nullptr) {
         const int error = errno;
-        std::fprintf(stderr, "zipfiles: cannot create %s: %s (%s, 0x%X)\n", argv[1],
+        std::fprintf(stderr, "zipfiles: cannot create %s: %s (%s, 0x%X)\n", archiveName.c_str(),
                      systemReason(error), ZipResultName(reason), reason);
         return 1;
     }
     bool failed = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::optional<Text> file = platform::fromUtf8(argv[i]);
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::optional<Text> file = platform::fromUtf8(arguments[i]);
         errno = 0;
         const ZipResult result = file ? ZipAddEntry(zip, platform::fileNamePart(*file).c_str(),
                                                     file->c_str(), 0, ZipKindFileName)
                                       : ZipErrArgs;
         if (result != ZipOk) {
-            report(argv[i], result, errno);
+            report(arguments[i].c_str(), result, errno);
             failed = true;
         }
     }
     const ZipResult closed = ZipCloseArchive(zip);
     if (closed != ZipOk) {
-        report(argv[1], closed, 0);
+        report(archiveName.c_str(), closed, 0);
         failed = true;
     }
     return failed ? 1 : 0;

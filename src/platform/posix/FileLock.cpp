@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <utility>
 
 #include "platform/FileFaults.h"
 
@@ -23,17 +22,6 @@ std::optional<FileLock> FileLock::tryLock(const Text& path) {
         return std::nullopt;
     }
     return FileLock(fd);
-}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-}
-
-FileLock::~FileLock() {
-    if (handle_ != kNoFileHandle) {
-        closeFile(handle_);
-    }
 }
 
 } // namespace platform

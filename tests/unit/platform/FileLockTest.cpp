@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Process.h"
+#include "support/SystemTraits.h"
 #include "support/TempFolder.h"
 
 using platform::FileLock;
@@ -25,8 +26,10 @@ protected:
 TEST_F(Lock, OneHolderAtATimeUntilItLetsGo) {
     auto first = FileLock::tryLock(path);
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    if (testsupport::kPermissionBits) {
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
     errno = 0;
     EXPECT_FALSE(FileLock::tryLock(path).has_value()) << "a second open of the file is refused";
     EXPECT_EQ(errno, EWOULDBLOCK);
@@ -47,6 +50,7 @@ TEST_F(Lock, AChildThatLivesOnDoesNotKeepIt) {
 }
 
 TEST_F(Lock, ALinkAtThePathIsRefusedNotFollowed) {
+    SKIP_WITHOUT_SYMBOLIC_LINKS(folder.path());
     fs::create_symlink(folder.file("elsewhere"), path);
     errno = 0;
     EXPECT_FALSE(FileLock::tryLock(path).has_value());

@@ -30,7 +30,7 @@ TEST(FileReplacementNames, ATemporaryNameLeadsBackToItsTarget) {
     const Text shortName = cz("Účty.csv");
     const Text longName = cz(std::string(150, 'a') + "č" + std::string(100, 'b')); // 251 bytes
     for (const Text& target : {shortName, longName}) {
-        auto replacement = FileReplacement::begin(folder.path() + "/" + target);
+        auto replacement = FileReplacement::begin(folder.file(target));
         ASSERT_NE(replacement, nullptr);
         const auto name = platform::fromUtf8(onlyEntry(folder.path()));
         ASSERT_TRUE(name.has_value()) << "a whole character, even where the name is cut";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FileBytes.h"
+#include "support/SystemTraits.h"
 #include "support/TempFolder.h"
 
 using platform::FileSet;
@@ -21,6 +22,7 @@ protected:
 };
 
 TEST_F(FileSets, KnowAFileUnderEveryNameThatLeadsToIt) {
+    SKIP_WITHOUT_SYMBOLIC_LINKS(folder.path());
     fs::create_directory(file("sub"));
     writeBytes(file("sub/Settings.ini"), "[General]\r\n");
     fs::create_symlink(file("sub/Settings.ini"), file("link.ini"));

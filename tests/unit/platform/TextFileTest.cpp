@@ -69,6 +69,9 @@ TEST_F(TextFiles, ReadingDeliversNulBytesLikeAnyOther) {
 }
 
 TEST_F(TextFiles, WhatIsNoRegularFileDoesNotOpenAndNothingWaits) {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoNamedPipes;
+#else
     testsupport::Fifo lonely(folder.file("lonely"));
     testsupport::Fifo busy(folder.file("busy"), true);
     EXPECT_FALSE(TextFile::open(path, TextFile::Mode::Read));
@@ -81,4 +84,5 @@ TEST_F(TextFiles, WhatIsNoRegularFileDoesNotOpenAndNothingWaits) {
     }
     EXPECT_FALSE(lonely.watchdogFired());
     EXPECT_FALSE(busy.watchdogFired());
+#endif
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SystemTraits.h"
+
 using platform::cz;
 using platform::fromUtf8;
 using platform::fromUtf8Lossy;
@@ -55,6 +57,9 @@ CodePageOracle pythonCodePage() {
 } // namespace
 
 TEST(CodePage, EveryAssignedByteConvertsAsPythonsCodecSays) {
+    if (!testsupport::kLinuxJudges) {
+        GTEST_SKIP() << testsupport::kNoLinuxJudges;
+    }
     const auto oracle = pythonCodePage();
     ASSERT_EQ(oracle.utf8.size(), 256u);
     for (int b = 0; b < 256; ++b) {

@@ -10,12 +10,17 @@
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/RefusedSettingsWrite.h"
+#include "support/SystemTraits.h"
 #include "support/TempFolder.h"
 
 using platform::EIniFileException;
 using platform::IniFile;
 using testsupport::readBytes;
 using testsupport::writeBytes;
+
+#ifndef EDQUOT // Windows has no disk quotas of its own: there a full disk stands for them
+#define EDQUOT ENOSPC
+#endif
 
 namespace fs = std::filesystem;
 
@@ -128,8 +133,10 @@ TEST_F(Profile, WritesBuildTheFileInOrder) {
     ini.writeString("General", "B", "2");
     ini.writeString("general", "a", "one");
     EXPECT_EQ(readBytes(path), "[General]\r\na=one\r\nB=2\r\n[Files]\r\nFile0=x\r\n");
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
-              fs::perms::owner_read | fs::perms::owner_write);
+    if (testsupport::kPermissionBits) {
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
 }
 
 TEST_F(Profile, WriteChangesOnlyItsLineAndKeepsTheRest) {
@@ -141,9 +148,11 @@ TEST_F(Profile, WriteChangesOnlyItsLineAndKeepsTheRest) {
     EXPECT_EQ(
         readBytes(path),
         "; comment\r\n[General]\r\nA=changed\r\n\r\nB=2\r\nC=new\r\n\r\n[Files]\r\nFile0=x\r\n");
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                  fs::perms::others_read);
+    if (testsupport::kPermissionBits) {
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+    }
     EXPECT_EQ(entries(), 1u) << "no temporary file stays behind";
 }
 
@@ -197,6 +206,7 @@ TEST_F(Profile, AByteOrderMarkStaysWhereItWas) {
 // A Settings.ini that is a symbolic link (to a shared folder, say) stays a link: the new file
 // is made beside the link's final target and renamed over it.
 TEST_F(Profile, WritesGoThroughSymbolicLinks) {
+    SKIP_WITHOUT_SYMBOLIC_LINKS(folder.path());
     fs::create_directory(folder.file("shared"));
     const struct {
         const char* name;
@@ -261,11 +271,15 @@ TEST_F(Profile, AnUnreadableFileRefusesChanges) {
 }
 
 TEST_F(Profile, ANamedPipeIsNeitherReadNorReplacedAndNothingWaits) {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoNamedPipes;
+#else
     testsupport::Fifo pipe(path, true);
     EXPECT_EQ(ini.readString("General", "A", "default"), "default");
     EXPECT_THROW(ini.writeString("General", "A", "1"), EIniFileException);
     EXPECT_TRUE(fs::is_fifo(path));
     EXPECT_FALSE(pipe.watchdogFired());
+#endif
 }
 
 // Whatever fails while the new file is written (operation × call × error), the change is

@@ -7,7 +7,11 @@ namespace platform {
 LocalDateTime localDateTimeOf(std::int64_t unixTime) {
     const std::time_t moment = unixTime;
     std::tm fields{};
+#ifdef _WIN32
+    ::localtime_s(&fields, &moment);
+#else
     ::localtime_r(&moment, &fields);
+#endif
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
             fields.tm_hour,        fields.tm_min,     fields.tm_sec};
 }
