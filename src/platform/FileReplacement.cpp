@@ -1,8 +1,13 @@
-// What every system's replacement shares: the temporary names and the writes. Making, committing
-// and discarding the temporary file is per system (posix/ and win/FileReplacement.cpp).
+// What every system's replacement shares: the temporary names, the writes and the order of the
+// commit. Making, renaming and discarding the temporary file is per system (posix/ and
+// win/FileReplacement.cpp).
 #include "platform/FileReplacement.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "platform/FileFaults.h"
+#include "platform/Files.h"
 
 namespace platform {
 namespace {
@@ -48,6 +53,27 @@ FileReplacement::~FileReplacement() {
 
 bool FileReplacement::write(const void* data, std::size_t size) {
     return writeFile(handle_, data, size) == size;
+}
+
+bool FileReplacement::commit(bool flushFolder) {
+    bool ok = syncFile(handle_);
+    int error = errno;
+    if (!closeFile(handle_) && ok) {
+        ok = false;
+        error = errno;
+    }
+    handle_ = kNoFileHandle;
+    if (ok && (faults::fails(FileOperation::Rename) || !renameOverTarget())) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        errno = error;
+        discard();
+        return false;
+    }
+    temporary_.clear(); // it is the target now
+    return !flushFolder || syncFolder(folder_);
 }
 
 } // namespace platform

@@ -64,6 +64,9 @@ private:
         : folder_(std::move(folder)), target_(std::move(targetUtf8)),
           temporary_(std::move(temporaryUtf8)), handle_(handle) {}
     void discard();
+    // Renames the temporary file over the target as the system does it; false (errno set) when
+    // the system refuses.
+    bool renameOverTarget();
 
     Text folder_;           // the target's folder, with its separator
     std::string target_;    // UTF-8, for the system

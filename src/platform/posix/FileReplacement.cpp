@@ -1,6 +1,5 @@
 #include "platform/FileReplacement.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/FileFaults.h"
-#include "platform/Files.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -51,26 +49,8 @@ bool FileReplacement::keepPermissionsOfTarget() {
     return ::fchmod(handle_, target.st_mode & 07777) == 0;
 }
 
-bool FileReplacement::commit(bool flushFolder) {
-    bool ok = syncFile(handle_);
-    int error = errno;
-    if (!closeFile(handle_) && ok) {
-        ok = false;
-        error = errno;
-    }
-    handle_ = kNoFileHandle;
-    if (ok && (faults::fails(FileOperation::Rename) ||
-               ::rename(temporary_.c_str(), target_.c_str()) != 0)) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        errno = error;
-        discard();
-        return false;
-    }
-    temporary_.clear(); // it is the target now
-    return !flushFolder || syncFolder(folder_);
+bool FileReplacement::renameOverTarget() {
+    return ::rename(temporary_.c_str(), target_.c_str()) == 0;
 }
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/FileReplacement.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +7,6 @@
 
 #include "WinApi.h"
 #include "platform/FileFaults.h"
-#include "platform/Files.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -91,31 +89,13 @@ bool FileReplacement::keepPermissionsOfTarget() {
     return true;
 }
 
-bool FileReplacement::commit(bool flushFolder) {
-    bool ok = syncFile(handle_);
-    int error = errno;
-    if (!closeFile(handle_) && ok) {
-        ok = false;
-        error = errno;
-    }
-    handle_ = kNoFileHandle;
-    if (ok && faults::fails(FileOperation::Rename)) {
-        ok = false;
-        error = errno;
-    } else if (ok &&
-               !::MoveFileExW(win::wideOfUtf8(temporary_).c_str(), win::wideOfUtf8(target_).c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+bool FileReplacement::renameOverTarget() {
+    if (!::MoveFileExW(win::wideOfUtf8(temporary_).c_str(), win::wideOfUtf8(target_).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         win::setErrnoFromLastError();
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        errno = error;
-        discard();
         return false;
     }
-    temporary_.clear(); // it is the target now
-    return !flushFolder || syncFolder(folder_);
+    return true;
 }
 
 } // namespace platform
