@@ -1,6 +1,7 @@
 // A child for the Windows process tests, standing in for gpg.exe:
 //   ChildStandIn exit N             ends with exit code N
 //   ChildStandIn stderr TEXT        writes TEXT to its standard error, ends with 0
+//   ChildStandIn wait MS            ends with 0 after MS milliseconds
 //   ChildStandIn sleep PIDFILE      starts itself again as a grandchild that sleeps, writes the
 //                                   grandchild's process id to PIDFILE, and sleeps itself
 //   ChildStandIn argv OUTFILE ARG...  writes each ARG, one a line, to OUTFILE (UTF-8)
@@ -40,6 +41,10 @@ int main() {
     }
     if (what == L"stderr") {
         std::fputs(utf8Of(arguments[2]).c_str(), stderr);
+        return 0;
+    }
+    if (what == L"wait") {
+        ::Sleep(static_cast<DWORD>(std::wcstoul(arguments[2], nullptr, 10)));
         return 0;
     }
     if (what == L"argv") {
