@@ -1,5 +1,5 @@
 // What a socket does above the system, the same on every system: TLS between the socket and its
-// user once it is secured. The system's part is in posix/Socket.cpp.
+// user once it is secured. The system's part is in posix/ or win/Socket.cpp.
 
 #include "ftp/Socket.h"
 

@@ -1,9 +1,10 @@
 #pragma once
 // The seam between the FTP client and the operating system's network: name resolution, TCP
 // sockets and the wait on them. Every socket, poll and resolver call of the client lives behind
-// this header, in posix/Socket.cpp, so that a build for another system replaces that file and
-// nothing else. Socket.cpp beside this header puts TLS (Tls.h) between a socket and its user
-// when the connection is secured, the same for every system.
+// this header, in one file per system (posix/Socket.cpp, win/Socket.cpp; CMake picks one), and
+// only the address's numeric parts (SocketAddress.cpp) are written once for all. Socket.cpp beside
+// this header puts TLS (Tls.h) between a socket and its user when the connection is secured, the
+// same for every system.
 //
 // Nothing here waits except `pollSockets`, and it waits no longer than it is told: connecting,
 // sending and receiving return at once. No function throws. A failure comes back as an error
@@ -134,7 +135,7 @@ public:
 private:
     friend int pollSockets(std::span<PollEntry> entries, int milliseconds);
     friend class SocketTransport;
-    // What the system does (posix/Socket.cpp): the raw bytes, the end of sending, the close
+    // What the system does (posix/ or win/Socket.cpp): the raw bytes, the end of sending, the close
     // (with a reset when `reset`) and the wait.
     Transfer systemSend(const char* data, std::size_t size);
     Transfer systemReceive(char* buffer, std::size_t size);

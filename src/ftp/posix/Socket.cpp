@@ -1,6 +1,5 @@
 #include "ftp/Socket.h"
 
-#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -12,8 +11,6 @@
 #include <unistd.h>
 
 namespace ftp {
-
-static_assert(sizeof(sockaddr_storage) <= 128, "SocketAddress holds every address of the system");
 
 namespace {
 
@@ -27,39 +24,6 @@ bool wouldBlock(int error) {
 }
 
 } // namespace
-
-bool SocketAddress::isIpv6() const {
-    return asSockaddr(storage_)->sa_family == AF_INET6;
-}
-
-std::uint16_t SocketAddress::port() const {
-    if (isIpv6()) {
-        return ntohs(reinterpret_cast<const sockaddr_in6*>(storage_)->sin6_port);
-    }
-    return ntohs(reinterpret_cast<const sockaddr_in*>(storage_)->sin_port);
-}
-
-SocketAddress SocketAddress::withPort(std::uint16_t port) const {
-    SocketAddress copy = *this;
-    if (isIpv6()) {
-        reinterpret_cast<sockaddr_in6*>(copy.storage_)->sin6_port = htons(port);
-    } else {
-        reinterpret_cast<sockaddr_in*>(copy.storage_)->sin_port = htons(port);
-    }
-    return copy;
-}
-
-Text SocketAddress::text() const {
-    std::array<char, INET6_ADDRSTRLEN> buffer{};
-    if (isIpv6()) {
-        const auto* address = reinterpret_cast<const sockaddr_in6*>(storage_);
-        ::inet_ntop(AF_INET6, &address->sin6_addr, buffer.data(), buffer.size());
-        return "[" + std::string(buffer.data()) + "]:" + std::to_string(port());
-    }
-    const auto* address = reinterpret_cast<const sockaddr_in*>(storage_);
-    ::inet_ntop(AF_INET, &address->sin_addr, buffer.data(), buffer.size());
-    return std::string(buffer.data()) + ":" + std::to_string(port());
-}
 
 Resolution resolveHost(const Text& host, std::uint16_t port) {
     addrinfo hints{};
