@@ -3,7 +3,8 @@
 # the tests under wine:
 #   1. installs the cross compilers, wine and GoogleTest's source (apt-get);
 #   2. cross-builds GoogleTest from Debian's source into build-windows/googletest (once);
-#   3. cross-builds the core libraries, zipfiles.exe and the unit tests into build-windows/;
+#   3. cross-builds the core libraries, zipfiles.exe, ProjektAuto.exe and the tests into
+#      build-windows/;
 #   4. runs the tests under wine in a wine prefix of the build's own, every wine call bounded,
 #      and stops that prefix's wineserver afterwards, also when a step fails.
 set -euo pipefail
@@ -17,6 +18,7 @@ packages=(
     g++-mingw-w64-x86-64-posix          # the cross compilers with std::thread and std::mutex
     googletest                          # GoogleTest's source (/usr/src/googletest)
     wine wine64                         # runs the Windows tests
+    python3-pyftpdlib unzip             # the server and the judge of the Windows program's run
 )
 missing=()
 for package in "${packages[@]}"; do

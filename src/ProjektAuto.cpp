@@ -33,8 +33,10 @@ int sendOnce() {
 } // namespace
 
 int main() {
-    // The system's messages in the user's language, as in the program with a window.
+#ifndef _WIN32
+    // The system's messages in the user's language, as Qt's start sets them for Projekt.
     std::setlocale(LC_ALL, "");
+#endif
     if (!run::ProgramFolderUsable(kProgram)) {
         return 1;
     }
