@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# projektauto-delivers.sh PROJEKTAUTO_EXE GPG_STANDIN_EXE: a whole unattended send run of the
+# projektauto-delivers.sh PROJEKTAUTO_EXE CHILD_STANDIN_EXE: a whole unattended send run of the
 # Windows ProjektAuto.exe under wine, as a scheduler starts it: Settings.ini beside it, a stand-in
 # gpg.exe (the real GnuPG for Windows is not at hand), the program in a folder with a long Czech
 # name, three data files (one with a Czech name) moved after the delivery, and a pyftpdlib server
 # on 127.0.0.1 started from this side. Judged from Linux: the exit status, the log line by line,
 # the file on the server (the archive that gpg got, byte for byte, which unzip -t and Python's
-# zipfile open), gpg started by its short name, and the dated folder of the moved files.
+# zipfile open), gpg started by its short name, and the dated folder of the moved files. Then a
+# second run with the server gone ends with status 1 and leaves its source alone.
 # WINEPREFIX is the caller's.
 set -euo pipefail
 projektauto=$1
-gpg_standin=$2
+child_standin=$2
 work=$(mktemp -d)
 server_pid=
 stop() {
@@ -27,7 +28,7 @@ windows() { winepath -w "$1" 2>/dev/null; }
 program_folder="$work/Odesílání dat programem"
 mkdir -p "$program_folder" "$work/data/podsložka" "$work/archiv" "$work/ftp"
 cp "$projektauto" "$program_folder/ProjektAuto.exe"
-cp "$gpg_standin" "$program_folder/gpg.exe"
+cp "$child_standin" "$program_folder/gpg.exe" # it encrypts as gpg is asked to
 printf 'Řádek jedna\r\nŘádek dva\r\n' >"$work/data/zpráva.txt"
 head -c 300000 /dev/urandom >"$work/data/podsložka/náhodná.bin"
 yes 'the same line again and again' | head -c 200000 >"$work/data/opakovaná.txt" || true
@@ -137,4 +138,25 @@ for name, source in expected_entries.items():
         open(os.path.join(sources, source), 'rb').read(), name
     assert not os.path.exists(os.path.join(work, 'data', source)), source
 print('the sources were moved to', dated)
+PY
+
+# A second run of the day with the server gone: status 1, the log says why, and the file that is
+# still listed stays where it is, as it was.
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+server_pid=
+printf 'druhý běh\r\n' >"$work/data/zpráva.txt"
+status=0
+(cd "$work" && timeout 300 wine "$program_folder/ProjektAuto.exe") || status=$?
+echo "with the server gone ProjektAuto.exe ended with status $status"
+[ "$status" -eq 1 ] || { iconv -f cp1250 -t utf-8 "$work/Log.log" >&2 || true; exit 1; }
+/usr/bin/python3 - "$work" <<'PY'
+import os, sys
+work = sys.argv[1]
+log = open(os.path.join(work, 'Log.log'), 'rb').read().decode('cp1250')
+last = log[:-2].split('\r\n')[-1]
+assert ' Chyba při připojování k FTP serveru: ' in last, last
+source = os.path.join(work, 'data', 'zpráva.txt')
+assert open(source, 'rb').read() == 'druhý běh\r\n'.encode(), 'the source stays as it was'
+print('the run without a server stopped with:', last)
 PY
