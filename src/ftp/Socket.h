@@ -162,4 +162,25 @@ int pollSockets(std::span<PollEntry> entries, int milliseconds);
 // system's own text for the rest.
 Text describeSocketError(int error);
 
+// What the system's part tells the messages, which are worded once for every system: the
+// failures with Czech words of their own, which of them an error code is, and the system's own
+// words for any code.
+enum class SocketFailure {
+    Refused,
+    TimedOut,
+    NetworkUnreachable,
+    HostUnreachable,
+    Reset,
+    ClosedByPeer,
+    AddressNotAvailable,
+    FamilyNotSupported,
+    Other,
+};
+SocketFailure socketFailureOf(int error);
+Text systemErrorText(int error);
+
+// Why a resolution found no address, in Czech; `systemWords` for Other.
+enum class ResolveFailure { NoSuchName, TryAgain, NoAddress, Other };
+Text describeResolveFailure(ResolveFailure failure, const Text& systemWords = {});
+
 } // namespace ftp
