@@ -7,9 +7,10 @@
 #   3. cross-builds the core libraries, the FTP client, zipfiles.exe and the tests into
 #      build-windows/;
 #   4. runs the tests under wine in a wine prefix of the build's own, every wine call bounded,
-#      and stops that prefix's wineserver afterwards, also when a step fails. The FTP client's
-#      tests have their servers started on the Linux side (tests/windows/peer-starter.sh, a
-#      ctest fixture).
+#      each test program through scripts/lib/wine-test.sh (which repeats once a start that
+#      wrote nothing at all), and stops that prefix's wineserver afterwards, also when a step
+#      fails. The FTP client's tests have their servers started on the Linux side
+#      (tests/windows/peer-starter.sh, a ctest fixture).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-windows"
@@ -72,6 +73,7 @@ timeout 120 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSENDER_WERROR=ON \
     -DSENDER_WITH_GUI=OFF -DSENDER_WITH_BENCHMARKS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static \
-    -DCMAKE_FIND_ROOT_PATH="$gtest/install" -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
+    -DCMAKE_FIND_ROOT_PATH="$gtest/install" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$top/scripts/lib/wine-test.sh"
 cmake --build "$build" -j"$jobs"
 timeout 1800 ctest --test-dir "$build" --output-on-failure -j"$jobs"
