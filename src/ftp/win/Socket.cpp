@@ -79,6 +79,17 @@ ResolveFailure resolveFailureOf(int status) {
     return status == EAI_AGAIN ? ResolveFailure::TryAgain : ResolveFailure::Other;
 }
 
+// Before Windows 10 version 2004, WSAPoll says nothing when a connection attempt fails. select
+// tells, among its exceptions, and leaves the error to connectResult (reading SO_ERROR here
+// would clear it), so that a refusal ends the wait within one slice there too.
+bool connectFailed(SOCKET socket) {
+    fd_set failed;
+    FD_ZERO(&failed);
+    FD_SET(socket, &failed);
+    timeval now{0, 0};
+    return ::select(0, nullptr, nullptr, &failed, &now) == 1;
+}
+
 } // namespace
 
 Resolution resolveHost(const Text& host, std::uint16_t port) {
@@ -255,6 +266,9 @@ int Socket::systemPoll(std::span<PollEntry> entries, int milliseconds) {
         } else {
             bits =
                 ((events & POLLRDNORM) ? kReadable : 0u) | ((events & POLLWRNORM) ? kWritable : 0u);
+        }
+        if (bits == 0 && (entries[i].wanted & kWritable) && connectFailed(handles[i].fd)) {
+            bits = entries[i].wanted;
         }
         entries[i].ready = bits & entries[i].wanted;
         ready += entries[i].ready != 0;
