@@ -9,8 +9,8 @@
 # Windows twins, built for Windows only. PROPERTIES: CTest properties of every test of the
 # program (a fixture it needs, its environment).
 function(sender_add_test name)
-    cmake_parse_arguments(TEST "OWN_MAIN" "" "SOURCES;LIBS;POSIX_SOURCES;POSIX_LIBS;WINDOWS_SOURCES;PROPERTIES"
-        ${ARGN})
+    cmake_parse_arguments(TEST "OWN_MAIN" ""
+        "SOURCES;LIBS;POSIX_SOURCES;POSIX_LIBS;WINDOWS_SOURCES;PROPERTIES" ${ARGN})
     if(WIN32)
         list(APPEND TEST_SOURCES ${TEST_WINDOWS_SOURCES})
     else()

@@ -5,8 +5,8 @@
 //
 // The peers are Linux programs. A Windows test program, which runs under wine and cannot start
 // them, has them started by peer_starter.py on the Linux side (win/PeerProcess.cpp): the file
-// that SENDER_PEER_STARTER_FILE names holds the starter's port on 127.0.0.1, and paths on wine's
-// drive Z: reach the peer as the Linux paths they are.
+// whose Linux path SENDER_PEER_STARTER_FILE holds has the starter's port on 127.0.0.1, and paths
+// on wine's drive Z: reach the peer as the Linux paths they are.
 
 #include <chrono>
 #include <cstdint>

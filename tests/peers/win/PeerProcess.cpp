@@ -16,10 +16,11 @@ SOCKET socketOf(std::intptr_t process) {
     return static_cast<SOCKET>(process);
 }
 
-// The starter's port, from the file that SENDER_PEER_STARTER_FILE names.
+// The starter's port, from the file whose Linux path SENDER_PEER_STARTER_FILE holds (reached
+// through wine's drive Z:, the Linux root).
 std::uint16_t starterPort() {
     const char* file = std::getenv("SENDER_PEER_STARTER_FILE");
-    const std::string port = file ? fileText(file) : std::string();
+    const std::string port = file ? fileText(std::string("Z:") + file) : std::string();
     if (port.empty()) {
         throw std::runtime_error("no peer starter: SENDER_PEER_STARTER_FILE must name the file "
                                  "with its port (ctest starts it for the Windows tests)");
