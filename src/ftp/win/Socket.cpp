@@ -72,25 +72,22 @@ std::wstring wideOfUtf8(const std::string& utf8) {
     return wide;
 }
 
-// The system's own words for `error` (in the system's language), or "" when it has none.
-Text systemText(int error) {
-    wchar_t* message = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-    std::wstring_view text(message ? message : L"", length);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                             text.back() == L'.')) {
-        text.remove_suffix(1);
+ResolveFailure resolveFailureOf(int status) {
+    if (status == EAI_NONAME || status == EAI_NODATA) {
+        return ResolveFailure::NoSuchName;
     }
-    std::string utf8(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                                                    static_cast<int>(text.size()),
-                                                                    nullptr, 0, nullptr, nullptr)),
-                     '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
-                          static_cast<int>(utf8.size()), nullptr, nullptr);
-    ::LocalFree(message);
-    return platform::fromUtf8Lossy(utf8);
+    return status == EAI_AGAIN ? ResolveFailure::TryAgain : ResolveFailure::Other;
+}
+
+// Before Windows 10 version 2004, WSAPoll says nothing when a connection attempt fails. select
+// tells, among its exceptions, and leaves the error to connectResult (reading SO_ERROR here
+// would clear it), so that a refusal ends the wait within one slice there too.
+bool connectFailed(SOCKET socket) {
+    fd_set failed;
+    FD_ZERO(&failed);
+    FD_SET(socket, &failed);
+    timeval now{0, 0};
+    return ::select(0, nullptr, nullptr, &failed, &now) == 1;
 }
 
 } // namespace
@@ -110,13 +107,7 @@ Resolution resolveHost(const Text& host, std::uint16_t port) {
     const std::wstring service = std::to_wstring(port);
     const int status = ::GetAddrInfoW(name.c_str(), service.c_str(), &hints, &found);
     if (status != 0) {
-        if (status == EAI_NONAME || status == EAI_NODATA) {
-            result.error = platform::cz("název nelze přeložit na adresu");
-        } else if (status == EAI_AGAIN) {
-            result.error = platform::cz("překlad názvu se dočasně nezdařil");
-        } else {
-            result.error = platform::cz("překlad názvu se nezdařil (") + systemText(status) + ")";
-        }
+        result.error = describeResolveFailure(resolveFailureOf(status), systemErrorText(status));
         return result;
     }
     for (const ADDRINFOW* entry = found; entry; entry = entry->ai_next) {
@@ -130,7 +121,7 @@ Resolution resolveHost(const Text& host, std::uint16_t port) {
     }
     ::FreeAddrInfoW(found);
     if (result.addresses.empty()) {
-        result.error = platform::cz("název nemá žádnou adresu IPv4 ani IPv6");
+        result.error = describeResolveFailure(ResolveFailure::NoAddress);
     }
     return result;
 }
@@ -276,34 +267,57 @@ int Socket::systemPoll(std::span<PollEntry> entries, int milliseconds) {
             bits =
                 ((events & POLLRDNORM) ? kReadable : 0u) | ((events & POLLWRNORM) ? kWritable : 0u);
         }
+        if (bits == 0 && (entries[i].wanted & kWritable) && connectFailed(handles[i].fd)) {
+            bits = entries[i].wanted;
+        }
         entries[i].ready = bits & entries[i].wanted;
         ready += entries[i].ready != 0;
     }
     return ready;
 }
 
-Text describeSocketError(int error) {
+SocketFailure socketFailureOf(int error) {
     switch (error) {
     case WSAECONNREFUSED:
-        return platform::cz("spojení odmítnuto");
+        return SocketFailure::Refused;
     case WSAETIMEDOUT:
-        return platform::cz("vypršel časový limit systému");
+        return SocketFailure::TimedOut;
     case WSAENETUNREACH:
-        return platform::cz("síť je nedosažitelná");
+        return SocketFailure::NetworkUnreachable;
     case WSAEHOSTUNREACH:
-        return platform::cz("počítač je nedosažitelný");
+        return SocketFailure::HostUnreachable;
     case WSAECONNRESET:
-        return platform::cz("spojení přerušila druhá strana");
+        return SocketFailure::Reset;
     case WSAECONNABORTED:
-        return platform::cz("spojení uzavřela druhá strana");
+        return SocketFailure::ClosedByPeer;
     case WSAEADDRNOTAVAIL:
-        return platform::cz("adresa není dostupná");
+        return SocketFailure::AddressNotAvailable;
     case WSAEAFNOSUPPORT:
-        return platform::cz("tento druh adresy systém nepodporuje");
+        return SocketFailure::FamilyNotSupported;
     default:
-        return platform::cz("chyba systému ") + std::to_string(error) + " (" + systemText(error) +
-               ")";
+        return SocketFailure::Other;
     }
+}
+
+// The system's own words (in the system's language), or "" when it has none.
+Text systemErrorText(int error) {
+    wchar_t* message = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::wstring_view text(message ? message : L"", length);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                             text.back() == L'.')) {
+        text.remove_suffix(1);
+    }
+    std::string utf8(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.data(),
+                                                                    static_cast<int>(text.size()),
+                                                                    nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
+                          static_cast<int>(utf8.size()), nullptr, nullptr);
+    ::LocalFree(message);
+    return platform::fromUtf8Lossy(utf8);
 }
 
 } // namespace ftp
