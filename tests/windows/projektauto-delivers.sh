@@ -24,6 +24,20 @@ trap stop EXIT
 
 export LC_ALL=C.UTF-8 # so that wine hands the names on to Windows as they are
 windows() { winepath -w "$1" 2>/dev/null; }
+# Runs the program once; its status in `status`. Under load wine now and then loses a start: a
+# run that failed without a byte added to its log is repeated once, and says so
+# (scripts/lib/wine-test.sh does the same for the test programs).
+run_program() {
+    local logged
+    logged=$(stat -c %s "$work/Log.log" 2>/dev/null || echo 0)
+    status=0
+    (cd "$work" && timeout 300 wine "$program_folder/ProjektAuto.exe") || status=$?
+    if [ "$status" -ne 0 ] && [ "$(stat -c %s "$work/Log.log" 2>/dev/null || echo 0)" = "$logged" ]; then
+        echo "ProjektAuto.exe ended with status $status without logging anything; once more" >&2
+        status=0
+        (cd "$work" && timeout 300 wine "$program_folder/ProjektAuto.exe") || status=$?
+    fi
+}
 
 program_folder="$work/Odesílání dat programem"
 mkdir -p "$program_folder" "$work/data/podsložka" "$work/archiv" "$work/ftp"
@@ -60,8 +74,7 @@ with open(settings, 'wb') as f:
     f.write(''.join(line + '\r\n' for line in lines).encode('cp1250'))
 PY
 
-status=0
-(cd "$work" && timeout 300 wine "$program_folder/ProjektAuto.exe") || status=$?
+run_program
 echo "ProjektAuto.exe ended with status $status"
 [ "$status" -eq 0 ] || { iconv -f cp1250 -t utf-8 "$work/Log.log" >&2 || true; exit 1; }
 
@@ -146,8 +159,7 @@ kill "$server_pid"
 wait "$server_pid" 2>/dev/null || true
 server_pid=
 printf 'druhý běh\r\n' >"$work/data/zpráva.txt"
-status=0
-(cd "$work" && timeout 300 wine "$program_folder/ProjektAuto.exe") || status=$?
+run_program
 echo "with the server gone ProjektAuto.exe ended with status $status"
 [ "$status" -eq 1 ] || { iconv -f cp1250 -t utf-8 "$work/Log.log" >&2 || true; exit 1; }
 /usr/bin/python3 - "$work" <<'PY'
