@@ -1,14 +1,16 @@
 # sender_add_test(NAME [OWN_MAIN] SOURCES file... [POSIX_SOURCES file...]
-#                 [WINDOWS_SOURCES file...] LIBS target... [POSIX_LIBS target...])
+#                 [WINDOWS_SOURCES file...] LIBS target... [POSIX_LIBS target...]
+#                 [PROPERTIES name value...])
 # One GoogleTest program; each of its tests is registered with CTest on its own.
 # OWN_MAIN: the sources bring their own main() (the GUI tests make a QApplication first).
 # POSIX_SOURCES and POSIX_LIBS: tests that need what only the POSIX build has so far (named
 # pipes, permission bits, TZ and TMPDIR in the environment, signals, the Linux archive readers
 # and python3 run from the test): a Windows build leaves them out. WINDOWS_SOURCES: their
-# Windows twins, built for Windows only.
+# Windows twins, built for Windows only. PROPERTIES: CTest properties of every test of the
+# program (a fixture it needs, its environment).
 function(sender_add_test name)
-    cmake_parse_arguments(TEST "OWN_MAIN" "" "SOURCES;LIBS;POSIX_SOURCES;POSIX_LIBS;WINDOWS_SOURCES"
-        ${ARGN})
+    cmake_parse_arguments(TEST "OWN_MAIN" ""
+        "SOURCES;LIBS;POSIX_SOURCES;POSIX_LIBS;WINDOWS_SOURCES;PROPERTIES" ${ARGN})
     if(WIN32)
         list(APPEND TEST_SOURCES ${TEST_WINDOWS_SOURCES})
     else()
@@ -22,7 +24,7 @@ function(sender_add_test name)
     endif()
     target_compile_definitions(${name} PRIVATE
         SENDER_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${TEST_PROPERTIES})
 endfunction()
 
 # sender_add_fuzz_target(NAME SOURCES file... LIBS target...)

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows core and its tests on this machine with Debian's mingw-w64 and runs
 # the tests under wine:
-#   1. installs the cross compilers, wine and GoogleTest's source (apt-get);
+#   1. installs the cross compilers, wine, GoogleTest's source and the tests' Linux peers
+#      (apt-get);
 #   2. cross-builds GoogleTest from Debian's source into build-windows/googletest (once);
-#   3. cross-builds the core libraries, zipfiles.exe and the unit tests into build-windows/;
+#   3. cross-builds the core libraries, the FTP client, zipfiles.exe, ProjektAuto.exe and the
+#      tests into build-windows/;
 #   4. runs the tests under wine in a wine prefix of the build's own, every wine call bounded,
-#      and stops that prefix's wineserver afterwards, also when a step fails.
+#      each test program through scripts/lib/wine-test.sh (which repeats once a start that
+#      wrote nothing at all), and stops that prefix's wineserver afterwards, also when a step
+#      fails. The FTP client's tests have their servers started on the Linux side
+#      (tests/windows/peer-starter.sh, a ctest fixture).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-windows"
@@ -17,6 +22,8 @@ packages=(
     g++-mingw-w64-x86-64-posix          # the cross compilers with std::thread and std::mutex
     googletest                          # GoogleTest's source (/usr/src/googletest)
     wine wine64                         # runs the Windows tests
+    python3-pyftpdlib                   # the FTP server of the FTP client's and the program's tests
+    unzip                               # a judge of the Windows program's archive
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -67,6 +74,7 @@ timeout 120 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSENDER_WERROR=ON \
     -DSENDER_WITH_GUI=OFF -DSENDER_WITH_BENCHMARKS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static \
-    -DCMAKE_FIND_ROOT_PATH="$gtest/install" -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
+    -DCMAKE_FIND_ROOT_PATH="$gtest/install" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$top/scripts/lib/wine-test.sh"
 cmake --build "$build" -j"$jobs"
 timeout 1800 ctest --test-dir "$build" --output-on-failure -j"$jobs"

@@ -1,18 +1,15 @@
 // The program's entry: initialise the application, create the main window, run.
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "Umain.h"
-#include "Unitpom.h"
-#include "platform/FileHandle.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Modal.h"
+#include "run/ProgramStart.h"
 
 namespace {
 
@@ -39,15 +36,11 @@ bool choosePlatform(bool unattended) {
 }
 
 // Settings.ini lies beside the program: a program in a folder that Windows-1250 cannot name
-// could neither read nor write it.
+// could neither read nor write it. The standard error says so; an interactive start shows a box.
 bool programFolderUsable(bool unattended) {
-    if (platform::programFolderExpressible()) {
+    if (run::ProgramFolderUsable("Projekt")) {
         return true;
     }
-    std::fprintf(stderr,
-                 "Projekt: the program's folder %s cannot be written in Windows-1250, so "
-                 "Settings.ini cannot be read there; move the program to another folder\n",
-                 platform::toUtf8(platform::programFolder()).c_str());
     if (!unattended) {
         platform::modal().ShowMessage(
             platform::cz("Program nelze spustit z adresáře ") + platform::programFolder() +
@@ -55,18 +48,6 @@ bool programFolderUsable(bool unattended) {
                          "prosím program do jiného adresáře."));
     }
     return false;
-}
-
-// A scheduler's run without settings ends without a log: the standard error says why.
-void reportUnreadableSettings() {
-    const Text path = SettingsFilePath();
-    const platform::FileHandle settings = platform::openFileForReading(path);
-    if (settings == platform::kNoFileHandle) {
-        std::fprintf(stderr, "Projekt: cannot read %s: %s\n", platform::toUtf8(path).c_str(),
-                     std::strerror(errno));
-        return;
-    }
-    platform::closeFile(settings);
 }
 
 } // namespace
@@ -80,7 +61,8 @@ int main(int argc, char** argv) {
     if (!programFolderUsable(unattended)) {
         return 1;
     }
-    reportUnreadableSettings();
+    // A scheduler's run without settings ends without a log: the standard error says why.
+    run::ReportUnreadableSettings("Projekt");
     try {
         Form1 = &application.CreateForm<TForm1>();
         application.Run();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Umain.h"
+#include "run/UnattendedRun.h"
 
 using platform::application;
 
@@ -17,22 +18,15 @@ void TForm1::ButtonStartClick() {
     if (AutoMode) {
         ExitStatus = 1; // until the run has delivered
     }
-    switch (Run.Send()) {
-    case run::RunEnd::Stopped:
-        if (AutoMode) {
-            application().Terminate();
-        }
-        break;
-    case run::RunEnd::Cancelled: // an unattended program is ended by RunAutoMode
-        break;
-    case run::RunEnd::Delivered:
-        ExitStatus = 0;
+    const run::RunEnd end = Run.Send();
+    // A delivery ends the program; an unattended one ends after any run, a cancelled one through
+    // RunAutoMode.
+    const bool delivered = end == run::RunEnd::Delivered || end == run::RunEnd::DeliveredInPart;
+    if (delivered || AutoMode) {
+        ExitStatus = run::ExitStatusOf(end);
+    }
+    if (delivered || (AutoMode && end == run::RunEnd::Stopped)) {
         application().Terminate();
-        break;
-    case run::RunEnd::DeliveredInPart:
-        ExitStatus = 2;
-        application().Terminate();
-        break;
     }
 }
 

@@ -14,9 +14,10 @@
 #include <QTimer>
 
 #include "Umain.h"
-#include "platform/Exception.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/QtText.h"
+#include "run/RunMessages.h"
+#include "run/UnattendedRun.h"
 
 using platform::application;
 using platform::cz;
@@ -73,7 +74,7 @@ TForm1::TForm1(QWidget* Owner, std::vector<Text> arguments)
       Arguments(std::move(arguments)), Run(*this, NMFTP, [this] { return ListItems(); }) {
     // The client waits in short slices; between them the window repaints and handles input.
     NMFTP.OnIdle = [] { application().ProcessMessages(); };
-    SetCaption(cz("Projekt DALOMA - Odesílání dat - verze 1.3"));
+    SetCaption(run::ProgramCaption());
     setFixedSize(kClientWidth, kClientHeight);
     // "MS Sans Serif" 8 points at 96 dpi; Qt falls back to the nearest font it has.
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -164,12 +165,11 @@ void TForm1::RunAutoMode() {
             continue;
         }
         AutoMode = true;
-        try {
+        // An unattended run shows nothing: an error goes to the log, and the program ends.
+        ExitStatus = run::RunUnattended(Run.Log, [this] {
             ButtonStartClick();
-        } catch (...) {
-            // An unattended run shows nothing: the error goes to the log, and the program ends.
-            WriteLog(platform::exceptionMessage(std::current_exception()), true);
-        }
+            return ExitStatus;
+        });
         application().Terminate();
         return; // one unattended run, however many arguments ask for it
     }

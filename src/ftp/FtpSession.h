@@ -91,7 +91,7 @@ private:
     TNMFTP& client_; // its properties are read at every operation
     IdleWait wait_;
     std::unique_ptr<ControlConnection> control_;
-    std::unique_ptr<TlsClient> tls_;             // while the control connection is secured
+    std::unique_ptr<TlsClient> tls_;             // from the start of a connection with TLS
     std::optional<SocketAddress> serverAddress_; // the control connection's peer
     Settings connectedWith_;
     std::int64_t bytesSent_ = 0;

@@ -1,9 +1,10 @@
 // What a socket does above the system, the same on every system: TLS between the socket and its
-// user once it is secured. The system's part is in posix/Socket.cpp.
+// user once it is secured. The system's part is in posix/ or win/Socket.cpp.
 
 #include "ftp/Socket.h"
 
 #include <array>
+#include <string>
 
 #include "ftp/Tls.h"
 
@@ -118,6 +119,45 @@ void Socket::abort() {
     tls_.reset();
     tlsClosing_ = false;
     systemClose(true);
+}
+
+Text describeSocketError(int error) {
+    switch (socketFailureOf(error)) {
+    case SocketFailure::Refused:
+        return platform::cz("spojení odmítnuto");
+    case SocketFailure::TimedOut:
+        return platform::cz("vypršel časový limit systému");
+    case SocketFailure::NetworkUnreachable:
+        return platform::cz("síť je nedosažitelná");
+    case SocketFailure::HostUnreachable:
+        return platform::cz("počítač je nedosažitelný");
+    case SocketFailure::Reset:
+        return platform::cz("spojení přerušila druhá strana");
+    case SocketFailure::ClosedByPeer:
+        return platform::cz("spojení uzavřela druhá strana");
+    case SocketFailure::AddressNotAvailable:
+        return platform::cz("adresa není dostupná");
+    case SocketFailure::FamilyNotSupported:
+        return platform::cz("tento druh adresy systém nepodporuje");
+    case SocketFailure::Other:
+        break;
+    }
+    return platform::cz("chyba systému ") + std::to_string(error) + " (" + systemErrorText(error) +
+           ")";
+}
+
+Text describeResolveFailure(ResolveFailure failure, const Text& systemWords) {
+    switch (failure) {
+    case ResolveFailure::NoSuchName:
+        return platform::cz("název nelze přeložit na adresu");
+    case ResolveFailure::TryAgain:
+        return platform::cz("překlad názvu se dočasně nezdařil");
+    case ResolveFailure::NoAddress:
+        return platform::cz("název nemá žádnou adresu IPv4 ani IPv6");
+    case ResolveFailure::Other:
+        break;
+    }
+    return platform::cz("překlad názvu se nezdařil (") + systemWords + ")";
 }
 
 int pollSockets(std::span<PollEntry> entries, int milliseconds) {

@@ -1,9 +1,10 @@
 #pragma once
 // The seam between the FTP client and the operating system's network: name resolution, TCP
 // sockets and the wait on them. Every socket, poll and resolver call of the client lives behind
-// this header, in posix/Socket.cpp, so that a build for another system replaces that file and
-// nothing else. Socket.cpp beside this header puts TLS (Tls.h) between a socket and its user
-// when the connection is secured, the same for every system.
+// this header, in one file per system (posix/Socket.cpp, win/Socket.cpp; CMake picks one); what
+// reads the same everywhere is written once: the address's numeric parts (SocketAddress.cpp) and
+// the words for failures (Socket.cpp). Socket.cpp beside this header also puts TLS (Tls.h)
+// between a socket and its user when the connection is secured, the same for every system.
 //
 // Nothing here waits except `pollSockets`, and it waits no longer than it is told: connecting,
 // sending and receiving return at once. No function throws. A failure comes back as an error
@@ -134,7 +135,7 @@ public:
 private:
     friend int pollSockets(std::span<PollEntry> entries, int milliseconds);
     friend class SocketTransport;
-    // What the system does (posix/Socket.cpp): the raw bytes, the end of sending, the close
+    // What the system does (posix/ or win/Socket.cpp): the raw bytes, the end of sending, the close
     // (with a reset when `reset`) and the wait.
     Transfer systemSend(const char* data, std::size_t size);
     Transfer systemReceive(char* buffer, std::size_t size);
@@ -160,5 +161,26 @@ int pollSockets(std::span<PollEntry> entries, int milliseconds);
 // The error in Czech, for messages: "spojení odmítnuto", "síť je nedosažitelná", ... and the
 // system's own text for the rest.
 Text describeSocketError(int error);
+
+// What the system's part tells the messages, which are worded once for every system: the
+// failures with Czech words of their own, which of them an error code is, and the system's own
+// words for any code.
+enum class SocketFailure {
+    Refused,
+    TimedOut,
+    NetworkUnreachable,
+    HostUnreachable,
+    Reset,
+    ClosedByPeer,
+    AddressNotAvailable,
+    FamilyNotSupported,
+    Other,
+};
+SocketFailure socketFailureOf(int error);
+Text systemErrorText(int error);
+
+// Why a resolution found no address, in Czech; `systemWords` for Other.
+enum class ResolveFailure { NoSuchName, TryAgain, NoAddress, Other };
+Text describeResolveFailure(ResolveFailure failure, const Text& systemWords = {});
 
 } // namespace ftp

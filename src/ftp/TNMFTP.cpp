@@ -248,6 +248,14 @@ void TNMFTP::Session::open(const Settings& settings) {
              cz("\" není otisk SHA-256 (64 šestnáctkových číslic, dvojice lze oddělit "
                 "dvojtečkou)."));
     }
+    if (settings.tls) {
+        // Before connecting: where TLS cannot be had, nothing goes out, not even in clear text.
+        Text failure;
+        tls_ = TlsClient::make(failure);
+        if (!tls_) {
+            fail(cz("Šifrované spojení (FTPS) nelze připravit: ") + failure + ".");
+        }
+    }
     if (settings.proxy.empty()) {
         connectControl(connectToHost(server, cz("serveru"), wait_));
         greet(cz("Server"));
@@ -289,11 +297,6 @@ void TNMFTP::Session::secure(const Settings& settings, const Text& host, bool th
                                 shown(reply)
                           : cz("Server nenabízí šifrované spojení (FTPS): na AUTH TLS odpověděl ") +
                                 shown(reply));
-    }
-    Text failure;
-    tls_ = TlsClient::make(failure);
-    if (!tls_) {
-        fail(cz("Šifrované spojení nelze připravit: ") + failure + ".");
     }
     control_->secure(tls_->controlLayer(host), wait_);
     requireTrusted(control_->socket().tls()->peer(), settings.fingerprint, host);

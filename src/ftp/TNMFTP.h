@@ -72,7 +72,8 @@ public:
     // Explicit TLS (RFC 4217), required: after the greeting "AUTH TLS" and the handshake, then
     // the log-in, "PBSZ 0" and "PROT P", and every data connection in TLS, resuming the control
     // connection's session. A server (or a proxy) that refuses AUTH TLS ends Connect before the
-    // user name is sent. Through the proxy, AUTH TLS follows the OPEN command.
+    // user name is sent. Through the proxy, AUTH TLS follows the OPEN command. A build without
+    // TLS (Windows, for now) refuses it in Connect before it connects.
     bool UseTls = false;
     // The SHA-256 fingerprint of the server's certificate to trust instead of the system's
     // authorities (hexadecimal, colons allowed); empty: the authorities, and the server's name

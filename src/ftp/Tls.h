@@ -1,7 +1,8 @@
 #pragma once
 // The TLS seam of the FTP client (explicit TLS, RFC 4217): the one place where a TLS library is
 // called. This header names no library; openssl/Tls.cpp implements it with OpenSSL 3, and a build
-// for another system may put the system's TLS behind the same classes.
+// without a TLS library (Windows, for now) has notls/Tls.cpp, whose client cannot be made. Another
+// system may put its own TLS behind the same classes.
 //
 // A TlsLayer never waits and never touches the network itself: it reads and writes the raw bytes
 // through the TlsTransport each call is given (the socket under it), and says what it waits for
@@ -82,7 +83,8 @@ public:
 // elsewhere).
 class TlsClient {
 public:
-    // A client, or null with the reason in `failure` when the library cannot make one.
+    // A client, or null with the reason in `failure` (Czech, or the library's English) when
+    // none can be made. The client makes it before it connects.
     static std::unique_ptr<TlsClient> make(Text& failure);
     virtual ~TlsClient() = default;
 

@@ -73,6 +73,10 @@ Text accountId();
 // (it does not exist) or Windows-1250 cannot hold the result.
 Text realPath(const Text& path);
 
+// `path` in its short (8.3) form, which holds no letter outside ASCII, where the system keeps
+// one (Windows); as it stands elsewhere, and when the path has no short form or does not exist.
+Text shortPath(const Text& path);
+
 // The process's current folder, without a trailing separator unless it is the root; empty when
 // it cannot be determined or Windows-1250 cannot hold it.
 Text currentFolder();

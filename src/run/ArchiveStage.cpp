@@ -234,8 +234,10 @@ int SendRun::EncryptArchive(Text& archivePath, std::int64_t& archiveSize) {
     const Text messagesPath = Work.Path() + kGpgMessagesName;
     platform::clearPath(messagesPath);
     const platform::FileHandle messages = platform::createFileExclusive(messagesPath);
-    const platform::ChildRun run =
-        platform::runChild(GpgPath(), {"-r", kRecipientId, "-e", datedPath}, limit, messages);
+    // The program by its short name where the system keeps one: a name without letters outside
+    // ASCII reaches the child whatever its code page.
+    const platform::ChildRun run = platform::runChild(
+        platform::shortPath(GpgPath()), {"-r", kRecipientId, "-e", datedPath}, limit, messages);
     if (messages != platform::kNoFileHandle) {
         platform::closeFile(messages);
     }

@@ -1,6 +1,6 @@
-// The real program started with /auto as a scheduler starts it: it ends by itself, whatever
-// happens, leaves its record in the log and tells through its exit status that nothing was
-// delivered.
+// The real program started with /auto as a scheduler starts it (ProjektAuto ignores its
+// arguments): it ends by itself, whatever happens, leaves its record in the log and tells through
+// its exit status that nothing was delivered.
 
 #include <filesystem>
 
@@ -54,6 +54,9 @@ TEST_F(UnattendedProgram, AProxyPortThatIsNoNumberIsLoggedAndTheProgramEnds) {
 }
 
 TEST_F(UnattendedProgram, WithoutADisplayAnInteractiveStartEndsAtOnceWithAnError) {
+    if (unattendedProgram()) {
+        GTEST_SKIP() << "ProjektAuto has no interactive start";
+    }
     writeSettings(connection);
     EXPECT_EQ(run({}), 1);
     EXPECT_FALSE(fs::exists(logPath));

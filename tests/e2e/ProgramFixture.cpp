@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "base64/PasswordText.h"
 #include "peers/LoopbackSockets.h"
@@ -19,8 +21,13 @@ using testsupport::readBytes;
 
 namespace e2etest {
 
+bool ProgramFixture::unattendedProgram() {
+    const char* chosen = std::getenv("SENDER_E2E_PROGRAM");
+    return chosen != nullptr && std::string_view(chosen) == "ProjektAuto";
+}
+
 void ProgramFixture::SetUp() {
-    fs::copy_file(SENDER_PROJEKT, program);
+    fs::copy_file(unattendedProgram() ? SENDER_PROJEKT_AUTO : SENDER_PROJEKT, program);
     fs::create_symlink(SENDER_GPG, folder.file("gpg.exe"));
 }
 

@@ -2,6 +2,9 @@
 // The real program in a program folder of its own (the program, the gpg.exe link, Settings.ini
 // and its log), started with /auto as a scheduler would: no display, the archives in a temporary
 // folder of the test's own, encrypted for the demo key with a keyring of the test's own.
+//
+// The program is Projekt, or the unattended program ProjektAuto when SENDER_E2E_PROGRAM is
+// "ProjektAuto": CTest runs the tests against both, so that the two cannot drift apart.
 
 #include <string>
 #include <vector>
@@ -20,8 +23,11 @@ class ProgramFixture : public testing::Test {
 protected:
     void SetUp() override;
 
+    // True when the program under test is ProjektAuto, which has no window at all.
+    static bool unattendedProgram();
+
     testsupport::TempFolder folder;
-    const std::string program = folder.file("Projekt");
+    const std::string program = folder.file(unattendedProgram() ? "ProjektAuto" : "Projekt");
     const std::string logPath = folder.file("Log.log");
     testsupport::TempFolder temp; // the program's TMPDIR
     testsupport::DemoKeyring keyring;

@@ -293,9 +293,9 @@ TEST_F(Workstation, ARunAcrossMidnightStaysOnTheDayItBegan) {
 TEST_F(Workstation, AStartThatCannotReadItsSettingsSaysWhyOnTheStandardError) {
     standardErrorPath = temp.file("stderr.txt");
     EXPECT_EQ(run({"/auto"}), 1); // no Settings.ini
-    EXPECT_NE(
-        readBytes(standardErrorPath).find("Projekt: cannot read " + folder.file("Settings.ini")),
-        std::string::npos)
+    const std::string said =
+        fs::path(program).filename().string() + ": cannot read " + folder.file("Settings.ini");
+    EXPECT_NE(readBytes(standardErrorPath).find(said), std::string::npos)
         << readBytes(standardErrorPath);
 
     const std::string odd = folder.file("\xE4\xB8\xAD");

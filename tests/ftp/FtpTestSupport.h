@@ -27,6 +27,14 @@ std::string errorOf(Operation operation) {
     return {};
 }
 
+// The Windows build's client has no TLS: it refuses FTPS before it connects.
+#ifdef _WIN32
+inline constexpr bool kClientTls = false;
+#else
+inline constexpr bool kClientTls = true;
+#endif
+inline constexpr const char* kNoClientTls = "the Windows build has no TLS";
+
 // Seconds since `start`.
 double secondsSince(std::chrono::steady_clock::time_point start);
 

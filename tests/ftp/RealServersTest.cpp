@@ -31,8 +31,15 @@ struct ServerCase {
 class RealServers : public testing::TestWithParam<ServerCase> {
 protected:
     void SetUp() override {
+        if (GetParam().kind == peers::ServerKind::Vsftpd && !peers::kVsftpd) {
+            GTEST_SKIP() << peers::kNoVsftpd;
+        }
+        if (GetParam().tls && !ftptest::kClientTls) {
+            GTEST_SKIP() << ftptest::kNoClientTls;
+        }
         std::optional<peers::TlsIdentity> tls;
         if (GetParam().tls) {
+            authority_.emplace(peers::sharedCertificates().authority());
             tls = peers::sharedCertificates().identity("server");
         }
         server_ = peers::startServer(GetParam().kind, GetParam().address, tls);
@@ -52,7 +59,7 @@ protected:
         EXPECT_EQ(client_->Size(name), static_cast<std::int64_t>(bytes.size()));
     }
 
-    peers::TrustedTestAuthority authority_{peers::sharedCertificates().authority()};
+    std::optional<peers::TrustedTestAuthority> authority_; // with TLS
     testsupport::TempFolder folder_;
     std::unique_ptr<peers::FtpServer> server_;
     std::string host_;

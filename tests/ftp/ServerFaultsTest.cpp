@@ -47,10 +47,16 @@ TEST_P(LogInFaults, EndWithTheirOutcome) {
     EXPECT_EQ(error.find(kPassword), std::string::npos);
 }
 
+// Without a pause, the lines go out a hundred at a time: where every send is slow (under wine),
+// the server must still outrun the client's reply limit.
 void endlessGreeting(ScriptedSession& session, int pauseMs) {
     session.send("220-Welcome\r\n");
+    std::string lines;
+    for (int i = 0; i < (pauseMs == 0 ? 100 : 1); ++i) {
+        lines += "220-and there is more to say\r\n";
+    }
     while (!session.stopping()) {
-        session.send("220-and there is more to say\r\n");
+        session.send(lines);
         session.pause(pauseMs);
     }
 }

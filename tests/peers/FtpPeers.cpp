@@ -1,16 +1,14 @@
+// The peers that run the same way on every system: pyftpdlib, with and without its quirks, and
+// the OPEN-style proxy, each a PeerProcess whose port is read from its log or a port file; a free
+// port and a listener that never accepts.
+
 #include "peers/FtpPeers.h"
 
-#include <cstring>
 #include <filesystem>
-#include <pwd.h>
 #include <regex>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "peers/LoopbackSockets.h"
-#include "support/FileBytes.h"
 
 namespace peers {
 
@@ -19,23 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPeersDir = SENDER_PEERS_DIR;
-
-bool accepting(const std::string& address, std::uint16_t port) {
-    socklen_t length = 0;
-    const sockaddr_storage target = addressOf(address, port, length);
-    const int probe = ::socket(target.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected =
-        ::connect(probe, reinterpret_cast<const sockaddr*>(&target), length) == 0;
-    ::close(probe);
-    return connected;
-}
-
-// Runs a program to its end within `seconds`; its exit status, or -1.
-int runToEnd(const std::vector<std::string>& arguments, const std::string& logPath,
-             double seconds) {
-    PeerProcess process(arguments, logPath);
-    return waitFor([&] { return !process.running(); }, seconds) ? process.exitStatus() : -1;
-}
 
 class Pyftpdlib : public FtpServer {
 public:
@@ -69,75 +50,8 @@ public:
     const char* name() const override { return "pyftpdlib"; }
 
 private:
-    testsupport::TempFolder folder_;
+    testsupport::TempFolder folder_ = peerFolder();
     Account account_{"tester", "secret-py-1"};
-    std::unique_ptr<PeerProcess> process_;
-    std::uint16_t port_ = 0;
-};
-
-class Vsftpd : public FtpServer {
-public:
-    Vsftpd(const std::string& address, const std::optional<TlsIdentity>& tls) {
-        if (::geteuid() != 0) {
-            throw std::runtime_error("the vsftpd tests run as root (they add a local user)");
-        }
-        if (runToEnd({"/bin/bash", kPeersDir + "/vsftpd/setup.sh"}, folder_.file("setup.log"),
-                     30.0) != 0) {
-            throw std::runtime_error("vsftpd set-up failed: " +
-                                     fileText(folder_.file("setup.log")));
-        }
-        // The sessions run as the local user: it must reach and own its folder.
-        ::chmod(folder_.path().c_str(), 0755);
-        fs::create_directory(home());
-        const passwd* user = ::getpwnam(account_.user.c_str());
-        if (!user || ::chown(home().c_str(), user->pw_uid, user->pw_gid) != 0) {
-            throw std::runtime_error("cannot give the vsftpd user its folder");
-        }
-        const bool ipv6 = address.find(':') != std::string::npos;
-        const std::string listen =
-            ipv6 ? "-olisten_address6=" + address : "-olisten_address=" + address;
-        // vsftpd refuses a configuration file that root does not own: use a copy of our own.
-        const std::string configuration = folder_.file("vsftpd.conf");
-        fs::copy_file(kPeersDir + "/vsftpd/vsftpd-test.conf", configuration);
-        // vsftpd cannot take port 0: take a free one, and another when someone was faster.
-        for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
-            const std::uint16_t port = unusedPort(address);
-            const std::string errors = folder_.file("vsftpd.err");
-            std::vector<std::string> arguments{"/usr/sbin/vsftpd",
-                                               configuration,
-                                               ipv6 ? "-olisten=NO" : "-olisten=YES",
-                                               ipv6 ? "-olisten_ipv6=YES" : "-olisten_ipv6=NO",
-                                               listen,
-                                               "-olisten_port=" + std::to_string(port),
-                                               "-olocal_root=" + home(),
-                                               "-ovsftpd_log_file=" + folder_.file("vsftpd.log")};
-            if (tls) {
-                // Log-ins and data in TLS are forced by default, and so is the data
-                // connections' reuse of the control connection's session (require_ssl_reuse).
-                arguments.insert(arguments.end(),
-                                 {"-ossl_enable=YES", "-orsa_cert_file=" + tls->certificate,
-                                  "-orsa_private_key_file=" + tls->key});
-            }
-            process_ = std::make_unique<PeerProcess>(arguments, errors);
-            if (waitFor([&] { return accepting(address, port) || !process_->running(); }, 10.0) &&
-                process_->running()) {
-                port_ = port;
-            }
-        }
-        if (port_ == 0) {
-            throw std::runtime_error("vsftpd did not start: " +
-                                     fileText(folder_.file("vsftpd.err")));
-        }
-    }
-    std::uint16_t port() const override { return port_; }
-    const Account& account() const override { return account_; }
-    std::string home() const override { return folder_.file("home"); }
-    const char* name() const override { return "vsftpd"; }
-
-private:
-    // The sessions run as the local user, who must reach the folder whatever TMPDIR a test set.
-    testsupport::TempFolder folder_{"/tmp"};
-    Account account_{"ftptest", "secret-vs-1"};
     std::unique_ptr<PeerProcess> process_;
     std::uint16_t port_ = 0;
 };
@@ -199,7 +113,7 @@ public:
     const char* name() const override { return "pyftpdlib with quirks"; }
 
 private:
-    testsupport::TempFolder folder_;
+    testsupport::TempFolder folder_ = peerFolder();
     Account account_{"tester", ""};
     std::unique_ptr<PeerProcess> process_;
     std::uint16_t port_ = 0;
@@ -210,7 +124,7 @@ private:
 std::unique_ptr<FtpServer> startServer(ServerKind kind, const std::string& address,
                                        const std::optional<TlsIdentity>& tls) {
     if (kind == ServerKind::Vsftpd) {
-        return std::make_unique<Vsftpd>(address, tls);
+        return startVsftpd(address, tls);
     }
     if (tls) {
         Quirks quirks;
@@ -224,45 +138,30 @@ std::unique_ptr<FtpServer> startQuirkyServer(const std::string& address, const Q
     return std::make_unique<QuirkyPyftpdlib>(address, quirks);
 }
 
-UserAtHostProxy::UserAtHostProxy() {
-    if (::geteuid() != 0) {
-        throw std::runtime_error("ftp-proxy runs as root (it gives up its rights to nobody)");
+std::uint16_t unusedPort(const std::string& address) {
+    std::uint16_t port = 0;
+    PeerSocket socket = boundSocket(address, port);
+    closeSocket(socket);
+    return port;
+}
+
+FullListener::FullListener(const std::string& address) {
+    listener_ = boundSocket(address, port_);
+    if (!listenOn(listener_, 0)) {
+        closeSocket(listener_);
+        throw std::runtime_error("cannot listen on " + address);
     }
-    // The proxy re-creates its log as nobody: the folders must let it reach and write there.
-    ::chmod(folder_.path().c_str(), 0755);
-    const std::string logFolder = folder_.file("log");
-    fs::create_directory(logFolder);
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody || ::chown(logFolder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
-        throw std::runtime_error("cannot give ftp-proxy its log folder");
-    }
-    const std::string configuration = folder_.file("ftp-proxy.conf");
-    // ftp-proxy cannot take port 0: take a free one, and another when someone was faster.
-    for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
-        const std::uint16_t port = unusedPort("127.0.0.1");
-        testsupport::writeBytes(configuration,
-                                "[-Global-]\nListen 127.0.0.1\nPort " + std::to_string(port) +
-                                    "\nDestinationAddress 127.0.0.1\nAllowMagicUser yes\n"
-                                    "User nobody\nGroup nogroup\nLogDestination " +
-                                    logFolder + "/ftp-proxy.log\nLogLevel INF\nPidFile " +
-                                    folder_.file("pid") + "\nTimeOut 120\n");
-        // -d: stay in front; -n: do not detach.
-        process_ = std::make_unique<PeerProcess>(
-            std::vector<std::string>{"/usr/sbin/ftp-proxy", "-d", "-n", "-f", configuration},
-            folder_.file("ftp-proxy.out"));
-        if (waitFor([&] { return accepting("127.0.0.1", port) || !process_->running(); }, 10.0) &&
-            process_->running()) {
-            port_ = port;
-        }
-    }
-    if (port_ == 0) {
-        throw std::runtime_error("ftp-proxy did not start: " +
-                                 fileText(folder_.file("ftp-proxy.out")));
+    // Fill the queue: connections that the system completes but nobody accepts.
+    for (int i = 0; i < 4; ++i) {
+        queued_.push_back(startConnect(address, port_));
     }
 }
 
-std::string UserAtHostProxy::log() const {
-    return fileText(folder_.file("log") + "/ftp-proxy.log");
+FullListener::~FullListener() {
+    for (PeerSocket& queued : queued_) {
+        closeSocket(queued);
+    }
+    closeSocket(listener_);
 }
 
 OpenProxy::OpenProxy(const std::string& address, std::optional<Account> login) {
@@ -282,36 +181,6 @@ OpenProxy::OpenProxy(const std::string& address, std::optional<Account> login) {
 
 std::string OpenProxy::log() const {
     return fileText(folder_.file("proxy.log"));
-}
-
-std::uint16_t unusedPort(const std::string& address) {
-    std::uint16_t port = 0;
-    ::close(boundSocket(address, port));
-    return port;
-}
-
-FullListener::FullListener(const std::string& address) {
-    listener_ = boundSocket(address, port_);
-    if (::listen(listener_, 0) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("cannot listen on " + address);
-    }
-    // Fill the queue: connections that the system completes but nobody accepts.
-    socklen_t length = 0;
-    const sockaddr_storage target = addressOf(address, port_, length);
-    for (int i = 0; i < 4; ++i) {
-        const int queued =
-            ::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ::connect(queued, reinterpret_cast<const sockaddr*>(&target), length);
-        queued_.push_back(queued);
-    }
-}
-
-FullListener::~FullListener() {
-    for (const int queued : queued_) {
-        ::close(queued);
-    }
-    ::close(listener_);
 }
 
 } // namespace peers

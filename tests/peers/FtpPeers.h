@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/LoopbackSockets.h"
 #include "peers/PeerProcess.h"
 #include "support/TempFolder.h"
 
@@ -48,6 +49,17 @@ struct TlsIdentity {
 std::unique_ptr<FtpServer> startServer(ServerKind kind, const std::string& address,
                                        const std::optional<TlsIdentity>& tls = std::nullopt);
 
+// vsftpd alone, as startServer starts it. The Windows tests have none: vsftpd runs as root with
+// a local user of its own, which the starter of their peers does not set up.
+std::unique_ptr<FtpServer> startVsftpd(const std::string& address,
+                                       const std::optional<TlsIdentity>& tls);
+#ifdef _WIN32
+inline constexpr bool kVsftpd = false;
+#else
+inline constexpr bool kVsftpd = true;
+#endif
+inline constexpr const char* kNoVsftpd = "no vsftpd for a Windows test program";
+
 // What pyftpd_quirks.py makes of pyftpdlib: the quirks of real servers.
 struct Quirks {
     std::string password = "secret-q-1"; // UTF-8, as the server keeps it
@@ -76,7 +88,7 @@ public:
     std::string log() const;
 
 private:
-    testsupport::TempFolder folder_;
+    testsupport::TempFolder folder_ = peerFolder();
     std::unique_ptr<PeerProcess> process_;
     std::uint16_t port_ = 0;
 };
@@ -112,8 +124,8 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    int listener_ = -1;
-    std::vector<int> queued_;
+    PeerSocket listener_ = kNoSocket;
+    std::vector<PeerSocket> queued_;
     std::uint16_t port_ = 0;
 };
 

@@ -1,9 +1,11 @@
-#include "peers/LoopbackSockets.h"
+// The socket addresses of the loopback addresses, the same structures on every system.
 
+#include "peers/SocketAddresses.h"
+
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <stdexcept>
-#include <unistd.h>
+#endif
 
 namespace peers {
 
@@ -25,26 +27,10 @@ sockaddr_storage addressOf(const std::string& address, std::uint16_t port, sockl
     return storage;
 }
 
-int boundSocket(const std::string& address, std::uint16_t& port) {
-    socklen_t length = 0;
-    sockaddr_storage storage = addressOf(address, 0, length);
-    const int handle = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (handle < 0 || ::bind(handle, reinterpret_cast<const sockaddr*>(&storage), length) != 0 ||
-        ::getsockname(handle, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-        if (handle >= 0) {
-            ::close(handle);
-        }
-        throw std::runtime_error("no free port on " + address);
-    }
-    port =
-        ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
-                                            : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
-    return handle;
-}
-
-std::string hostWithPort(const std::string& address, std::uint16_t port) {
-    const bool ipv6 = address.find(':') != std::string::npos;
-    return (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+std::uint16_t portOf(const sockaddr_storage& storage) {
+    return ntohs(storage.ss_family == AF_INET6
+                     ? reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port
+                     : reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
 }
 
 } // namespace peers

@@ -1,13 +1,9 @@
 #include "peers/ScriptedServer.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include "peers/LoopbackSockets.h"
+#include <thread>
 
 namespace peers {
 
@@ -15,43 +11,35 @@ namespace {
 
 constexpr int kSliceMs = 20;
 
-int listenOn(const std::string& address, std::uint16_t& port) {
-    const int handle = boundSocket(address, port);
-    if (::listen(handle, 4) != 0) {
-        ::close(handle);
+PeerSocket listening(const std::string& address, std::uint16_t& port) {
+    PeerSocket listener = boundSocket(address, port);
+    if (!listenOn(listener, 4)) {
+        closeSocket(listener);
         throw std::runtime_error("the scripted server cannot listen on " + address);
     }
-    return handle;
-}
-
-void closeHandle(int& handle) {
-    if (handle >= 0) {
-        ::close(handle);
-        handle = -1;
-    }
+    return listener;
 }
 
 } // namespace
 
-ScriptedSession::ScriptedSession(ScriptedServer& server, int control, int index)
+ScriptedSession::ScriptedSession(ScriptedServer& server, PeerSocket control, int index)
     : server_(server), control_(control), index_(index) {}
 
 ScriptedSession::~ScriptedSession() {
-    closeHandle(data_);
-    closeHandle(dataListener_);
-    closeHandle(control_);
+    closeSocket(data_);
+    closeSocket(dataListener_);
+    closeSocket(control_);
 }
 
 bool ScriptedSession::stopping() const {
     return server_.stopping_;
 }
 
-bool ScriptedSession::waitFor(int handle, short events) {
+bool ScriptedSession::waitFor(PeerSocket socket, bool forWriting) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
     while (!stopping() && std::chrono::steady_clock::now() < deadline) {
-        pollfd entry{handle, events, 0};
-        if (::poll(&entry, 1, kSliceMs) > 0) {
+        if (waitReady(socket, forWriting, kSliceMs)) {
             return true;
         }
     }
@@ -63,14 +51,16 @@ void ScriptedSession::fail(const std::string& what) {
 }
 
 void ScriptedSession::send(const std::string& bytes) {
+    sendAll(control_, bytes);
+}
+
+void ScriptedSession::sendAll(PeerSocket socket, const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n =
-            ::send(control_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const long n = sendSome(socket, bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
-        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
-                   !waitFor(control_, POLLOUT)) {
+        } else if (n != kWouldBlock || !waitFor(socket, true)) {
             return; // the client has gone or stopped reading; the test judges what it saw
         }
     }
@@ -84,15 +74,17 @@ std::string ScriptedSession::command() {
             server_.record(server_.commands_, line);
             return line;
         }
-        if (!waitFor(control_, POLLIN)) {
+        if (!waitFor(control_)) {
             return {};
         }
         char chunk[1024];
-        const ssize_t n = ::recv(control_, chunk, sizeof chunk, 0);
-        if (n <= 0) {
+        const long n = receiveSome(control_, chunk, sizeof chunk);
+        if (n == 0 || n == kFailed) {
             return {};
         }
-        pending_.append(chunk, static_cast<std::size_t>(n));
+        if (n > 0) {
+            pending_.append(chunk, static_cast<std::size_t>(n));
+        }
     }
 }
 
@@ -136,9 +128,9 @@ void ScriptedSession::storeWhole(const std::string& storPrefix) {
 }
 
 std::uint16_t ScriptedSession::listenForData() {
-    closeHandle(dataListener_);
+    closeSocket(dataListener_);
     std::uint16_t port = 0;
-    dataListener_ = listenOn(server_.address_, port);
+    dataListener_ = listening(server_.address_, port);
     return port;
 }
 
@@ -152,26 +144,29 @@ std::string ScriptedSession::epsvReply(std::uint16_t port) const {
 }
 
 bool ScriptedSession::acceptData() {
-    if (dataListener_ < 0 || !waitFor(dataListener_, POLLIN)) {
+    if (dataListener_ == kNoSocket || !waitFor(dataListener_)) {
         fail("no data connection came");
         return false;
     }
-    data_ = ::accept4(dataListener_, nullptr, nullptr, SOCK_CLOEXEC);
-    return data_ >= 0;
+    data_ = acceptConnection(dataListener_);
+    return data_ != kNoSocket;
 }
 
 void ScriptedSession::sendData(const std::string& bytes) {
-    if (data_ >= 0) {
-        ::send(data_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (data_ != kNoSocket) {
+        sendAll(data_, bytes);
     }
 }
 
 std::size_t ScriptedSession::receiveData(std::size_t limit, std::string* kept) {
     std::size_t received = 0;
     char chunk[65536];
-    while (received < limit && data_ >= 0 && waitFor(data_, POLLIN)) {
+    while (received < limit && data_ != kNoSocket && waitFor(data_)) {
         const std::size_t want = std::min(sizeof chunk, limit - received);
-        const ssize_t n = ::recv(data_, chunk, want, 0);
+        const long n = receiveSome(data_, chunk, want);
+        if (n == kWouldBlock) {
+            continue;
+        }
         if (n <= 0) {
             break;
         }
@@ -194,7 +189,7 @@ std::string ScriptedSession::readDataToEnd() {
 }
 
 void ScriptedSession::closeData() {
-    closeHandle(data_);
+    closeSocket(data_);
 }
 
 void ScriptedSession::serveRest() {
@@ -209,27 +204,31 @@ void ScriptedSession::serveRest() {
 
 void ScriptedSession::waitForClose() {
     char chunk[1024];
-    while (waitFor(control_, POLLIN) && ::recv(control_, chunk, sizeof chunk, 0) > 0) {
+    while (waitFor(control_)) {
+        const long n = receiveSome(control_, chunk, sizeof chunk);
+        if (n == 0 || n == kFailed) {
+            return;
+        }
     }
 }
 
 void ScriptedSession::pause(int milliseconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!stopping() && std::chrono::steady_clock::now() < until) {
-        ::poll(nullptr, 0, kSliceMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
     }
 }
 
 ScriptedServer::ScriptedServer(const std::string& address, Script script)
     : address_(address), script_(std::move(script)) {
-    listener_ = listenOn(address_, port_);
+    listener_ = listening(address_, port_);
     thread_ = std::thread([this] { run(); });
 }
 
 ScriptedServer::~ScriptedServer() {
     stopping_ = true;
     thread_.join();
-    closeHandle(listener_);
+    closeSocket(listener_);
 }
 
 std::string ScriptedServer::hostWithPort() const {
@@ -238,12 +237,11 @@ std::string ScriptedServer::hostWithPort() const {
 
 void ScriptedServer::run() {
     while (!stopping_) {
-        pollfd entry{listener_, POLLIN, 0};
-        if (::poll(&entry, 1, kSliceMs) <= 0) {
+        if (!waitReady(listener_, false, kSliceMs)) {
             continue;
         }
-        const int control = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (control < 0) {
+        const PeerSocket control = acceptConnection(listener_);
+        if (control == kNoSocket) {
             continue;
         }
         ScriptedSession session(*this, control, sessions_++);

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "peers/LoopbackSockets.h"
+
 namespace peers {
 
 class ScriptedServer;
@@ -77,20 +79,24 @@ public:
 
 private:
     friend class ScriptedServer;
-    ScriptedSession(ScriptedServer& server, int control, int index);
+    ScriptedSession(ScriptedServer& server, PeerSocket control, int index);
     ~ScriptedSession();
-    // Waits until `handle` has one of the poll `events` (bounded; ends when the server stops).
-    bool waitFor(int handle, short events);
+    // Waits until `socket` is readable, or writable with `forWriting` (bounded; ends when the
+    // server stops).
+    bool waitFor(PeerSocket socket, bool forWriting = false);
+    // Sends all of `bytes` as the socket takes them; stops when the peer has gone or stopped
+    // reading.
+    void sendAll(PeerSocket socket, const std::string& bytes);
     // Receives data until `limit` bytes came or the connection ended; appends them to `kept`
     // unless it is null. How many came.
     std::size_t receiveData(std::size_t limit, std::string* kept);
     void fail(const std::string& what);
 
     ScriptedServer& server_;
-    int control_;
+    PeerSocket control_;
     int index_;
-    int dataListener_ = -1;
-    int data_ = -1;
+    PeerSocket dataListener_ = kNoSocket;
+    PeerSocket data_ = kNoSocket;
     std::string pending_;
 };
 
@@ -119,7 +125,7 @@ private:
 
     std::string address_;
     Script script_;
-    int listener_ = -1;
+    PeerSocket listener_ = kNoSocket;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> sessions_{0};

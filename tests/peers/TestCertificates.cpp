@@ -9,7 +9,9 @@
 namespace peers {
 
 TestCertificates::TestCertificates() {
+#ifndef _WIN32
     ::chmod(folder_.path().c_str(), 0755); // vsftpd's sessions read them as another user
+#endif
     PeerProcess maker(
         {kPython, std::string(SENDER_PEERS_DIR) + "/tls/make_certificates.py", folder_.path()},
         folder_.file("make.log"));
@@ -32,6 +34,11 @@ const TestCertificates& sharedCertificates() {
     return made;
 }
 
+#ifdef _WIN32
+// A Windows test has no TLS to give the authority to (its FTPS tests skip).
+TrustedTestAuthority::TrustedTestAuthority(const std::string&) {}
+TrustedTestAuthority::~TrustedTestAuthority() = default;
+#else
 TrustedTestAuthority::TrustedTestAuthority(const std::string& store) {
     ::setenv("SSL_CERT_FILE", store.c_str(), 1);
 }
@@ -39,5 +46,6 @@ TrustedTestAuthority::TrustedTestAuthority(const std::string& store) {
 TrustedTestAuthority::~TrustedTestAuthority() {
     ::unsetenv("SSL_CERT_FILE");
 }
+#endif
 
 } // namespace peers

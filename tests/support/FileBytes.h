@@ -1,5 +1,5 @@
 #pragma once
-// Whole files as byte strings.
+// Whole files as byte strings, named by paths in UTF-8.
 
 #include <string>
 

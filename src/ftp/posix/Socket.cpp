@@ -1,6 +1,5 @@
 #include "ftp/Socket.h"
 
-#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -13,8 +12,6 @@
 
 namespace ftp {
 
-static_assert(sizeof(sockaddr_storage) <= 128, "SocketAddress holds every address of the system");
-
 namespace {
 
 const sockaddr* asSockaddr(const unsigned char* storage) {
@@ -26,40 +23,14 @@ bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
+ResolveFailure resolveFailureOf(int status) {
+    if (status == EAI_NONAME || status == EAI_NODATA) {
+        return ResolveFailure::NoSuchName;
+    }
+    return status == EAI_AGAIN ? ResolveFailure::TryAgain : ResolveFailure::Other;
+}
+
 } // namespace
-
-bool SocketAddress::isIpv6() const {
-    return asSockaddr(storage_)->sa_family == AF_INET6;
-}
-
-std::uint16_t SocketAddress::port() const {
-    if (isIpv6()) {
-        return ntohs(reinterpret_cast<const sockaddr_in6*>(storage_)->sin6_port);
-    }
-    return ntohs(reinterpret_cast<const sockaddr_in*>(storage_)->sin_port);
-}
-
-SocketAddress SocketAddress::withPort(std::uint16_t port) const {
-    SocketAddress copy = *this;
-    if (isIpv6()) {
-        reinterpret_cast<sockaddr_in6*>(copy.storage_)->sin6_port = htons(port);
-    } else {
-        reinterpret_cast<sockaddr_in*>(copy.storage_)->sin_port = htons(port);
-    }
-    return copy;
-}
-
-Text SocketAddress::text() const {
-    std::array<char, INET6_ADDRSTRLEN> buffer{};
-    if (isIpv6()) {
-        const auto* address = reinterpret_cast<const sockaddr_in6*>(storage_);
-        ::inet_ntop(AF_INET6, &address->sin6_addr, buffer.data(), buffer.size());
-        return "[" + std::string(buffer.data()) + "]:" + std::to_string(port());
-    }
-    const auto* address = reinterpret_cast<const sockaddr_in*>(storage_);
-    ::inet_ntop(AF_INET, &address->sin_addr, buffer.data(), buffer.size());
-    return std::string(buffer.data()) + ":" + std::to_string(port());
-}
 
 Resolution resolveHost(const Text& host, std::uint16_t port) {
     addrinfo hints{};
@@ -72,14 +43,8 @@ Resolution resolveHost(const Text& host, std::uint16_t port) {
         ::getaddrinfo(platform::toUtf8(host).c_str(), service.c_str(), &hints, &found);
     Resolution result;
     if (status != 0) {
-        if (status == EAI_NONAME || status == EAI_NODATA) {
-            result.error = platform::cz("název nelze přeložit na adresu");
-        } else if (status == EAI_AGAIN) {
-            result.error = platform::cz("překlad názvu se dočasně nezdařil");
-        } else {
-            result.error = platform::cz("překlad názvu se nezdařil (") +
-                           platform::fromUtf8Lossy(::gai_strerror(status)) + ")";
-        }
+        result.error = describeResolveFailure(resolveFailureOf(status),
+                                              platform::fromUtf8Lossy(::gai_strerror(status)));
         return result;
     }
     for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
@@ -93,7 +58,7 @@ Resolution resolveHost(const Text& host, std::uint16_t port) {
     }
     ::freeaddrinfo(found);
     if (result.addresses.empty()) {
-        result.error = platform::cz("název nemá žádnou adresu IPv4 ani IPv6");
+        result.error = describeResolveFailure(ResolveFailure::NoAddress);
     }
     return result;
 }
@@ -224,28 +189,31 @@ int Socket::systemPoll(std::span<PollEntry> entries, int milliseconds) {
     return ready;
 }
 
-Text describeSocketError(int error) {
+SocketFailure socketFailureOf(int error) {
     switch (error) {
     case ECONNREFUSED:
-        return platform::cz("spojení odmítnuto");
+        return SocketFailure::Refused;
     case ETIMEDOUT:
-        return platform::cz("vypršel časový limit systému");
+        return SocketFailure::TimedOut;
     case ENETUNREACH:
-        return platform::cz("síť je nedosažitelná");
+        return SocketFailure::NetworkUnreachable;
     case EHOSTUNREACH:
-        return platform::cz("počítač je nedosažitelný");
+        return SocketFailure::HostUnreachable;
     case ECONNRESET:
-        return platform::cz("spojení přerušila druhá strana");
+        return SocketFailure::Reset;
     case EPIPE:
-        return platform::cz("spojení uzavřela druhá strana");
+        return SocketFailure::ClosedByPeer;
     case EADDRNOTAVAIL:
-        return platform::cz("adresa není dostupná");
+        return SocketFailure::AddressNotAvailable;
     case EAFNOSUPPORT:
-        return platform::cz("tento druh adresy systém nepodporuje");
+        return SocketFailure::FamilyNotSupported;
     default:
-        return platform::cz("chyba systému ") + std::to_string(error) + " (" +
-               platform::fromUtf8Lossy(std::strerror(error)) + ")";
+        return SocketFailure::Other;
     }
+}
+
+Text systemErrorText(int error) {
+    return platform::fromUtf8Lossy(std::strerror(error));
 }
 
 } // namespace ftp

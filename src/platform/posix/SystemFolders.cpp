@@ -51,6 +51,11 @@ Text realPath(const Text& path) {
     return fromUtf8(resolved.string()).value_or(path);
 }
 
+// Linux file systems keep no short names.
+Text shortPath(const Text& path) {
+    return path;
+}
+
 Text currentFolder() {
     std::error_code error;
     const auto current = std::filesystem::current_path(error);

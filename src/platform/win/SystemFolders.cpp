@@ -108,6 +108,21 @@ Text realPath(const Text& path) {
     return win::narrow(withoutLongPrefix(resolved)).value_or(path);
 }
 
+Text shortPath(const Text& path) {
+    const std::wstring longPath = win::wide(path);
+    const DWORD size = ::GetShortPathNameW(longPath.c_str(), nullptr, 0);
+    if (size == 0) {
+        return path;
+    }
+    std::wstring shortened(size, L'\0');
+    const DWORD length = ::GetShortPathNameW(longPath.c_str(), shortened.data(), size);
+    if (length == 0 || length >= size) {
+        return path;
+    }
+    shortened.resize(length);
+    return win::narrow(shortened).value_or(path);
+}
+
 Text currentFolder() {
     const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
     std::wstring current(size, L'\0');

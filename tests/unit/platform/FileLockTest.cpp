@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "support/SystemTraits.h"
 #include "support/TempFolder.h"
@@ -42,7 +44,15 @@ TEST_F(Lock, OneHolderAtATimeUntilItLetsGo) {
 TEST_F(Lock, AChildThatLivesOnDoesNotKeepIt) {
     auto lock = FileLock::tryLock(path);
     ASSERT_TRUE(lock.has_value());
-    std::thread child([] { platform::runAndWait("/bin/sleep", {"2"}); });
+#ifdef _WIN32
+    // Built beside this test program; it stands in for gpg.exe.
+    const Text sleeper = platform::programFolder() + "ChildStandIn.exe";
+    const std::vector<Text> forTwoSeconds = {"wait", "2000"};
+#else
+    const Text sleeper = "/bin/sleep";
+    const std::vector<Text> forTwoSeconds = {"2"};
+#endif
+    std::thread child([&] { EXPECT_EQ(platform::runAndWait(sleeper, forTwoSeconds), 0); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the child has started
     lock.reset();
     EXPECT_TRUE(FileLock::tryLock(path).has_value());

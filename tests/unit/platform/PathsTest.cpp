@@ -110,3 +110,9 @@ TEST(Paths, CurrentFolderFollowsChdir) {
     EXPECT_EQ(currentFolder(), "/");
     std::filesystem::current_path(previous);
 }
+
+// Linux keeps no short names: gpg is started by its path as it stands.
+TEST(Paths, ShortPathIsThePathItself) {
+    const Text path = cz("/složka s dlouhým názvem/gpg.exe");
+    EXPECT_EQ(shortPath(path), path);
+}

@@ -2,10 +2,12 @@
 // the folders the system names.
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "platform/FileHandle.h"
 #include "platform/Files.h"
 #include "support/TempFolder.h"
 
@@ -99,6 +101,28 @@ TEST(WindowsPaths, TempFolderIsTheSystemsAndEndsWithASeparator) {
     ::SetEnvironmentVariableW(L"TMP", savedLength > 0 ? saved : nullptr);
     EXPECT_EQ(tempFolder().path.back(), '\\');
     EXPECT_TRUE(folderExists(tempFolder().path));
+}
+
+// A program in a folder with Czech letters is started by its short name, which holds none: it
+// names the same file, whatever the child's code page. A path without a short form stays whole.
+TEST(WindowsPaths, ShortPathHoldsNoLetterOutsideAsciiAndNamesTheSameFile) {
+    testsupport::TempFolder parent;
+    const Text folder = parent.path() + cz("\\Šifrovací program pro odesílání");
+    ASSERT_TRUE(createFolder(folder));
+    const Text program = folder + cz("\\gpg s dlouhým názvem.exe");
+    const FileHandle made = createFileExclusive(program);
+    ASSERT_NE(made, kNoFileHandle);
+    closeFile(made);
+
+    const Text shortened = shortPath(program);
+    EXPECT_NE(shortened, program);
+    EXPECT_TRUE(std::all_of(shortened.begin(), shortened.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    })) << toUtf8(shortened);
+    EXPECT_EQ(fileNamePart(shortened).size(), 12u) << "eight letters, a dot and three";
+    EXPECT_EQ(fileIdentity(shortened), fileIdentity(program));
+
+    EXPECT_EQ(shortPath(parent.file("missing.exe")), parent.file("missing.exe"));
 }
 
 } // namespace
