@@ -3,7 +3,8 @@
 #   1. the format check;
 #   2. the full build (core, program, GUI and end-to-end tests) and all its tests;
 #   3. the Qt-free core once more under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   4. a short fuzzing run of every fuzz target (libFuzzer, 20 seconds each).
+#   4. a short fuzzing run of every fuzz target (libFuzzer, 20 seconds each);
+#   5. the Windows build, cross-built with mingw-w64, and its tests under wine.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -22,3 +23,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$top/build-sanitize" --output-on-failure -j"$jobs"
 
 "$top/scripts/fuzz.sh" 20
+
+"$top/scripts/test-windows.sh"
