@@ -12,10 +12,14 @@
 
 namespace platform {
 
+// The separator of paths, and the environment variable that moves the temporary folder (named in
+// messages).
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
+inline constexpr const char* kTempFolderVariable = "TMP";
 #else
 inline constexpr char kPathSeparator = '/';
+inline constexpr const char* kTempFolderVariable = "TMPDIR";
 #endif
 
 // The folder part: the text before the last separator. The separator itself is kept when it is

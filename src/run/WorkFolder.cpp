@@ -70,7 +70,8 @@ bool WorkFolder::Open(Text& problem) {
         problem = cz("Pracovní adresář ") + quoted(folder) +
                   cz(" nelze použít: není to adresář tohoto uživatele, nebo do něj mají přístup i "
                      "jiní uživatelé. \n\nOdstraňte jej prosím nebo nastavte jiný dočasný "
-                     "adresář (TMPDIR).");
+                     "adresář (") +
+                  platform::kTempFolderVariable + ").";
         return false;
     case platform::PrivateFolder::Failed:
         problem = makingFailed(temp.path, folder, errno);
