@@ -33,6 +33,7 @@ void build_tables(CompressorState* state) {
     // Length 258 (255 here) has a code of its own, 285, without extra bits, although code 284
     // with its five extra bits could express it too (RFC 1951, section 3.2.5).
     encoder.len_code_of[255] = LENGTH_CODES - 1;
+    encoder.len_base[LENGTH_CODES - 1] = 255;
 
     uint32_t dist = 0;
     uint32_t code = 0;
@@ -494,34 +495,113 @@ void send_tree_header(CompressorState* state, int32_t lcodes, int32_t dcodes, in
     send_length_runs(state, encoder.dist_tree, dcodes - 1);
 }
 
+namespace {
+
+// The bit writer's accumulator widened to 64 bits for the symbols of one block: a symbol's codes
+// and extra bits go in without a test each, and the bytes leave two pairs at a time. The stream
+// and the points where the buffer is handed over are the bit writer's own: the same pairs, each
+// after a flush when fewer than two bytes are free.
+class SymbolBits {
+public:
+    explicit SymbolBits(CompressorState* state)
+        : state_(state), acc_(state->bits.acc), held_(state->bits.acc_bits) {}
+
+    // Appends the low n bits of value (0 ≤ n; no bits above them). At most 63 bits may be held.
+    void put(uint32_t value, uint32_t n) {
+        acc_ |= static_cast<uint64_t>(value) << held_;
+        held_ += n;
+        added_ += n;
+    }
+
+    // A code of a tree: its length must be 1 to 15.
+    void put_code(const TreeNode& node) {
+        bad_length_ |= node.len - 1u > MAX_BITS - 1;
+        put(node.code, node.len);
+    }
+
+    // Leaves fewer than 32 bits held.
+    void drain() {
+        if (held_ < 32) {
+            return;
+        }
+        BitWriter& bits = state_->bits;
+        if (bits.sink_cap - bits.sink_count >= 4) {
+            uint8_t* out = bits.sink_buf + bits.sink_count;
+            for (uint32_t i = 0; i < 4; ++i) {
+                out[i] = static_cast<uint8_t>(acc_ >> (8 * i));
+            }
+            bits.sink_count += 4;
+            acc_ >>= 32;
+            held_ -= 32;
+        } else {
+            put_pair();
+            put_pair();
+        }
+    }
+
+    // Hands the bits back to the bit writer as put_bits leaves them: 16 or fewer held.
+    ~SymbolBits() {
+        while (held_ > 16) {
+            put_pair();
+        }
+        BitWriter& bits = state_->bits;
+        bits.acc = static_cast<uint32_t>(acc_);
+        bits.acc_bits = held_;
+        bits.bits_total += static_cast<uint32_t>(added_);
+        deflate_check(state_, !bad_length_, "invalid length");
+    }
+
+    SymbolBits(const SymbolBits&) = delete;
+    SymbolBits& operator=(const SymbolBits&) = delete;
+
+private:
+    void put_pair() {
+        BitWriter& bits = state_->bits;
+        if (bits.sink_count >= bits.sink_cap - 1) {
+            flush_output(state_);
+        }
+        bits.sink_buf[bits.sink_count++] = static_cast<uint8_t>(acc_);
+        bits.sink_buf[bits.sink_count++] = static_cast<uint8_t>(acc_ >> 8);
+        acc_ >>= 16;
+        held_ -= 16;
+    }
+
+    CompressorState* state_;
+    uint64_t acc_;
+    uint32_t held_;
+    uint64_t added_ = 0;
+    bool bad_length_ = false;
+};
+
+} // namespace
+
 void send_block_symbols(CompressorState* state, const TreeNode* ltree, const TreeNode* dtree) {
     const BlockEncoder& encoder = state->encoder;
+    SymbolBits out(state);
     uint32_t dist_index = 0;
     uint32_t kinds = 0;
+    // Fewer than 32 bits are held at each symbol's start: a literal adds at most 15, a length
+    // with its extra bits 20, then a drain, and a distance with its extra bits 28.
     for (uint32_t sym = 0; sym < encoder.last_lit; ++sym) {
         if ((sym & 7) == 0) {
             kinds = encoder.kind_bits[sym >> 3];
         }
         const uint32_t value = encoder.sym_buf[sym];
         if ((kinds & 1) == 0) {
-            send_code(state, value, ltree);
+            out.put_code(ltree[value]);
         } else {
             uint32_t code = encoder.len_code_of[value];
-            send_code(state, code + LITERALS + 1, ltree);
-            uint32_t extra = extra_len_bits[code];
-            if (extra != 0) {
-                put_bits(state, value - encoder.len_base[code], extra);
-            }
+            out.put_code(ltree[code + LITERALS + 1]);
+            out.put(value - encoder.len_base[code], extra_len_bits[code]);
+            out.drain();
             const uint32_t dist = encoder.dist_buf[dist_index++];
             code = d_code(encoder, dist);
             deflate_check(state, code < D_CODES, "bad d_code");
-            send_code(state, code, dtree);
-            extra = extra_dist_bits[code];
-            if (extra != 0) {
-                put_bits(state, dist - encoder.dist_base[code], extra);
-            }
+            out.put_code(dtree[code]);
+            out.put(dist - encoder.dist_base[code], extra_dist_bits[code]);
         }
+        out.drain();
         kinds >>= 1;
     }
-    send_code(state, END_BLOCK, ltree);
+    out.put_code(ltree[END_BLOCK]);
 }

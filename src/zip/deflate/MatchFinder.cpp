@@ -293,6 +293,12 @@ uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t can
 // strings that merely hash alike: they fail the comparison of the first four bytes, and only
 // strings that pass it have a rank on our three-byte chain.
 uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
+    // The walk starts at the string's entry in one of the prefix chains: its line is on the way
+    // while the chains are brought up to date.
+    for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
+        __builtin_prefetch(finder.prefix[c].heads +
+                           4 * prefix_hash(c, finder.window_buf + finder.cur_pos));
+    }
     update_prefix_chains(finder);
     Search search(finder, check_text);
     // The candidate of rank last_rank is the last that the three-byte walk visits; with no steps

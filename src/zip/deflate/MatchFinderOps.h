@@ -76,8 +76,8 @@ inline void warm_chains(MatchFinder& finder, uint32_t& candidate) {
     const uint32_t from = finder.cur_pos > WINDOW_SIZE ? finder.cur_pos - WINDOW_SIZE : 0;
     finder.hash_value =
         UPDATE_HASH(UPDATE_HASH(0, finder.window_buf[from]), finder.window_buf[from + 1]);
-    for (uint32_t pos = from; pos < finder.cur_pos; ++pos) {
-        candidate = hash_insert(finder, pos);
+    if (from < finder.cur_pos) {
+        candidate = insert_range(finder, from, finder.cur_pos);
     }
     clear_prefix_chains(finder, from);
 }

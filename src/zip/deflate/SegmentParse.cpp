@@ -106,10 +106,8 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
 
         switch (lazy_step(finder.prev_match_len, match_len, pending)) {
         case LazyStep::TakePrevious:
-            for (uint32_t n = finder.prev_match_len - 2; n != 0; --n) {
-                hash_insert(finder, ++finder.cur_pos);
-            }
-            ++finder.cur_pos;
+            insert_range(finder, finder.cur_pos + 1, finder.cur_pos + finder.prev_match_len - 1);
+            finder.cur_pos += finder.prev_match_len - 1;
             finder.bytes_ahead -= finder.prev_match_len - 1;
             pending = false;
             match_len = MIN_MATCH - 1;
