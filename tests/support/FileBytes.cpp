@@ -7,10 +7,6 @@
 
 namespace testsupport {
 
-namespace {
-
-// The path as the system takes it: its bytes on Linux; UTF-16 of the UTF-8 on Windows, whose
-// narrow file names are in the ANSI code page, which has no room for most Czech letters.
 std::filesystem::path pathOf(const std::string& utf8) {
 #ifdef _WIN32
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -18,8 +14,6 @@ std::filesystem::path pathOf(const std::string& utf8) {
     return utf8;
 #endif
 }
-
-} // namespace
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(pathOf(path), std::ios::binary);

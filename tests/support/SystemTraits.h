@@ -12,12 +12,17 @@ inline constexpr bool kPermissionBits = false;
 // A Windows test program cannot run the Linux judges (python3, unzip) from the test itself;
 // those judge its output from the Linux side.
 inline constexpr bool kLinuxJudges = false;
+// Named pipes and devices live outside the file system's folders.
+inline constexpr bool kSpecialFiles = false;
 #else
 inline constexpr bool kPermissionBits = true;
 inline constexpr bool kLinuxJudges = true;
+inline constexpr bool kSpecialFiles = true;
 #endif
 
 inline constexpr const char* kNoPermissionBits = "Windows has no permission bits";
+inline constexpr const char* kNoSpecialFiles =
+    "Windows keeps no named pipes or devices among a folder's entries";
 inline constexpr const char* kNoLinuxJudges = "the Linux judges cannot run from a Windows program";
 
 // True when a symbolic link can be made in `folder` and leads where it should (wine and the

@@ -5,17 +5,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/FileFaults.h"
-#include "support/Fifo.h"
 #include "support/FileBytes.h"
+#include "support/SystemTraits.h"
 #include "support/TempFolder.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "support/Fifo.h"
+#endif
+
 using namespace platform;
+using testsupport::pathOf;
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
@@ -30,34 +36,52 @@ protected:
     }
 };
 
-TEST_F(Files, OnlyRegularFilesCountAsFiles) {
-    writeBytes(file("a.txt"), "abc");
-    fs::create_directory(file("sub"));
-    fs::create_symlink(file("a.txt"), file("link"));
-    testsupport::Fifo pipe(file("pipe"));
+struct Kind {
+    std::string path;
+    bool isFile;
+    bool isFolder;
+};
 
-    struct Case {
-        std::string path;
-        bool isFile;
-        bool isFolder;
-    };
-    for (const Case& c : {Case{file("a.txt"), true, false}, Case{file("sub"), false, true},
-                          Case{file("link"), true, false}, Case{file("missing"), false, false},
-                          Case{pipe.path(), false, false}, Case{"/dev/null", false, false},
-                          Case{"", false, false}}) {
+void expectKinds(const std::vector<Kind>& cases) {
+    for (const Kind& c : cases) {
         EXPECT_EQ(fileExists(c.path), c.isFile) << c.path;
         EXPECT_EQ(folderExists(c.path), c.isFolder) << c.path;
         EXPECT_EQ(fileSize(c.path).has_value(), c.isFile) << c.path;
     }
+}
+
+TEST_F(Files, OnlyRegularFilesCountAsFiles) {
+    writeBytes(file("a.txt"), "abc");
+    fs::create_directory(file("sub"));
+    expectKinds({{file("a.txt"), true, false},
+                 {file("sub"), false, true},
+                 {file("missing"), false, false},
+                 {"", false, false}});
+}
+
+TEST_F(Files, ALinkToAFileCountsAsAFile) {
+    SKIP_WITHOUT_SYMBOLIC_LINKS(folder.path());
+    writeBytes(file("a.txt"), "abc");
+    fs::create_symlink(file("a.txt"), file("link"));
+    expectKinds({{file("link"), true, false}});
+}
+
+TEST_F(Files, NamedPipesAndDevicesAreNoFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoSpecialFiles;
+#else
+    testsupport::Fifo pipe(file("pipe"));
+    expectKinds({{pipe.path(), false, false}, {"/dev/null", false, false}});
     EXPECT_FALSE(deleteFile(pipe.path()));
     EXPECT_TRUE(fs::is_fifo(pipe.path()));
+#endif
 }
 
 TEST_F(Files, PathsInWindows1250NameTheFilesOnDisk) {
     const Text name = cz("Účetnictví ceník.dbf");
-    const Text path = folder.path() + "/" + name;
-    writeBytes(folder.path() + "/" + toUtf8(name), "x");
-    EXPECT_TRUE(fs::exists(folder.path() + "/Účetnictví ceník.dbf"));
+    const Text path = file(name);
+    writeBytes(file(toUtf8(name)), "x");
+    EXPECT_TRUE(fs::exists(pathOf(file("Účetnictví ceník.dbf"))));
     EXPECT_TRUE(fileExists(path));
     EXPECT_EQ(fileSize(path), 1);
     EXPECT_TRUE(deleteFile(path));
@@ -74,23 +98,47 @@ TEST_F(Files, DeleteRemovesFilesOnly) {
     EXPECT_TRUE(fs::is_directory(file("sub")));
 }
 
-TEST_F(Files, ClearingAPathRemovesAnythingButAFolderAndFollowsNoLink) {
+struct Placement {
+    const char* what;
+    std::function<void(const std::string&)> place;
+    bool cleared;
+};
+
+TEST_F(Files, ClearingAPathRemovesAnythingButAFolder) {
     writeBytes(file("target"), "someone else's file");
-    struct Case {
-        const char* what;
-        std::function<void(const std::string&)> place;
-        bool cleared;
-    };
-    for (const Case& c : {
-             Case{"nothing", [](const std::string&) {}, true},
-             Case{"a file", [](const std::string& p) { writeBytes(p, "old"); }, true},
-             Case{"a link to a file",
-                  [&](const std::string& p) { fs::create_symlink(file("target"), p); }, true},
-             Case{"a link that leads nowhere",
-                  [&](const std::string& p) { fs::create_symlink(file("nowhere"), p); }, true},
-             Case{"a named pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, true},
-             Case{"a folder", [](const std::string& p) { fs::create_directory(p); }, false},
+    for (const Placement& c : {
+             Placement{"nothing", [](const std::string&) {}, true},
+             Placement{"a file", [](const std::string& p) { writeBytes(p, "old"); }, true},
+             Placement{"a folder", [](const std::string& p) { fs::create_directory(p); }, false},
          }) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("way");
+        c.place(path);
+        EXPECT_EQ(clearPath(path), c.cleared);
+        EXPECT_EQ(fs::exists(fs::symlink_status(path)), !c.cleared);
+        fs::remove_all(path);
+    }
+    writeBytes(file("way"), "old");
+    FileFaults faults;
+    faults.fail(FileOperation::Delete, 1, EACCES);
+    EXPECT_FALSE(clearPath(file("way")));
+    EXPECT_TRUE(fs::exists(file("way")));
+}
+
+TEST_F(Files, ClearingAPathFollowsNoLink) {
+    SKIP_WITHOUT_SYMBOLIC_LINKS(folder.path());
+    writeBytes(file("target"), "someone else's file");
+    std::vector<Placement> cases = {
+        {"a link to a file", [&](const std::string& p) { fs::create_symlink(file("target"), p); },
+         true},
+        {"a link that leads nowhere",
+         [&](const std::string& p) { fs::create_symlink(file("nowhere"), p); }, true},
+    };
+#ifndef _WIN32
+    cases.push_back(
+        {"a named pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, true});
+#endif
+    for (const Placement& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = file("way");
         c.place(path);
@@ -100,11 +148,6 @@ TEST_F(Files, ClearingAPathRemovesAnythingButAFolderAndFollowsNoLink) {
         EXPECT_FALSE(fs::exists(file("nowhere")));
         fs::remove_all(path);
     }
-    writeBytes(file("way"), "old");
-    FileFaults faults;
-    faults.fail(FileOperation::Delete, 1, EACCES);
-    EXPECT_FALSE(clearPath(file("way")));
-    EXPECT_TRUE(fs::exists(file("way")));
 }
 
 TEST_F(Files, RenameNeverReplacesAnExistingFile) {
@@ -122,17 +165,19 @@ TEST_F(Files, RenameNeverReplacesAnExistingFile) {
 
 TEST_F(Files, CopyReplacesTheTargetAndKeepsTimeAndMode) {
     writeBytes(file("source"), std::string(200000, 'x') + "end");
-    ::chmod(file("source").c_str(), 0640);
-    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(50);
-    fs::last_write_time(file("source"), stamp);
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(file("source"), mode);
+    fs::last_write_time(file("source"), fs::file_time_type::clock::now() - std::chrono::hours(50));
     writeBytes(file("target"), "old contents");
 
     ASSERT_TRUE(copyFile(file("source"), file("target")));
     EXPECT_EQ(readBytes(file("target")), readBytes(file("source")));
-    EXPECT_EQ(fs::last_write_time(file("target")), stamp);
-    EXPECT_EQ(fs::status(file("target")).permissions() & fs::perms::mask,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::last_write_time(file("target")), fs::last_write_time(file("source")));
     EXPECT_EQ(entries(), 2u) << "no temporary file stays behind";
+    if (!testsupport::kPermissionBits) {
+        GTEST_SKIP() << testsupport::kNoPermissionBits;
+    }
+    EXPECT_EQ(fs::status(file("target")).permissions() & fs::perms::mask, mode);
 }
 
 TEST_F(Files, FailedCopyLeavesTheTargetAlone) {
@@ -159,10 +204,14 @@ TEST_F(Files, AFailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
     {
         FileFaults counting;
         ASSERT_TRUE(copyFile(file("source"), file("target")));
-        for (const FileOperation operation :
-             {FileOperation::Copy, FileOperation::Open, FileOperation::Read, FileOperation::Write,
-              FileOperation::Seek, FileOperation::Truncate, FileOperation::Sync,
-              FileOperation::Rename}) {
+        std::vector<FileOperation> operations = {FileOperation::Copy, FileOperation::Open,
+                                                 FileOperation::Read, FileOperation::Write,
+                                                 FileOperation::Sync, FileOperation::Rename};
+#ifndef _WIN32
+        // Only a copy that keeps holes seeks over them and cuts the file to its size.
+        operations.insert(operations.end(), {FileOperation::Seek, FileOperation::Truncate});
+#endif
+        for (const FileOperation operation : operations) {
             ASSERT_GT(counting.calls(operation), 0) << fileOperationName(operation);
             for (int call = 1; call <= counting.calls(operation); ++call) {
                 steps.emplace_back(operation, call);
@@ -220,12 +269,17 @@ TEST_F(Files, ACopyOfASparseFileIsSparseAndTheSame) {
         ASSERT_TRUE(copyFile(file("image"), file("copy")));
         EXPECT_EQ(fs::file_size(file("copy")), c.size);
         EXPECT_TRUE(readBytes(file("copy")) == readBytes(file("image")));
+#ifndef _WIN32
         struct stat image {
         }, copy{};
         ::stat(file("image").c_str(), &image);
         ::stat(file("copy").c_str(), &copy);
         EXPECT_LE(copy.st_blocks, image.st_blocks + 16) << "holes filled with zeros";
+#endif
     }
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows copy writes holes as zeros (the same bytes, not the same room)";
+#endif
 }
 
 // A move within one file system is a rename: the same file (no copy), replacing what was at the
@@ -241,6 +295,9 @@ TEST_F(Files, AMoveIsARenameWithinOneFileSystemOnly) {
 
     fs::create_directory(file("folder"));
     EXPECT_FALSE(moveFileReplacing(file("b"), file("folder")));
+#ifdef _WIN32
+    GTEST_SKIP() << "a second file system is not known under Windows";
+#else
     EXPECT_EQ(errno, EISDIR);
 
     const testsupport::TempFolder shm("/dev/shm");
@@ -251,6 +308,7 @@ TEST_F(Files, AMoveIsARenameWithinOneFileSystemOnly) {
     EXPECT_EQ(errno, EXDEV);
     EXPECT_EQ(readBytes(file("b")), "new");
     EXPECT_FALSE(fs::exists(shm.file("b")));
+#endif
 }
 
 // Many copies into one folder flush it once, afterwards: a copy that leaves it to the caller
@@ -272,8 +330,8 @@ TEST_F(Files, ACopyFlushesItsFolderUnlessTheCallerWillDoItOnce) {
 TEST_F(Files, AFolderListsItsEntriesThatTheCodePageCanName) {
     writeBytes(file("a.txt"), "a");
     fs::create_directory(file("sub"));
-    writeBytes(folder.path() + "/Účty.csv", "u");
-    writeBytes(folder.path() + "/\xE4\xB8\xAD.txt", "cannot be named");
+    writeBytes(file("Účty.csv"), "u");
+    writeBytes(file("\xE4\xB8\xAD.txt"), "cannot be named");
     auto names = folderEntries(folder.path());
     ASSERT_TRUE(names.has_value());
     std::sort(names->begin(), names->end());
@@ -282,14 +340,19 @@ TEST_F(Files, AFolderListsItsEntriesThatTheCodePageCanName) {
 }
 
 TEST_F(Files, CopyTakesRegularFilesOnlyAndNeverWaits) {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoSpecialFiles;
+#else
     testsupport::Fifo pipe(file("pipe"), true); // a writer that never closes
     EXPECT_FALSE(copyFile(pipe.path(), file("copy")));
     EXPECT_FALSE(copyFile("/dev/zero", file("copy")));
     EXPECT_FALSE(pipe.watchdogFired());
     EXPECT_FALSE(fs::exists(file("copy")));
+#endif
 }
 
 TEST_F(Files, ResolvingLinksFollowsTheChainAtThePathsEnd) {
+    SKIP_WITHOUT_SYMBOLIC_LINKS(folder.path());
     fs::create_directory(file("sub"));
     writeBytes(file("sub/Settings.ini"), "");
     fs::create_symlink(file("sub/Settings.ini"), file("absolute"));
@@ -319,11 +382,12 @@ TEST_F(Files, IdentityIsTheSameThroughLinks) {
     writeBytes(file("a"), "x");
     writeBytes(file("b"), "x");
     fs::create_hard_link(file("a"), file("hard"));
-    fs::create_symlink(file("a"), file("soft"));
     EXPECT_EQ(fileIdentity(file("hard")), fileIdentity(file("a")));
-    EXPECT_EQ(fileIdentity(file("soft")), fileIdentity(file("a")));
     EXPECT_NE(fileIdentity(file("b")), fileIdentity(file("a")));
     EXPECT_EQ(fileIdentity(file("missing")), std::nullopt);
+    SKIP_WITHOUT_SYMBOLIC_LINKS(folder.path());
+    fs::create_symlink(file("a"), file("soft"));
+    EXPECT_EQ(fileIdentity(file("soft")), fileIdentity(file("a")));
 }
 
 TEST_F(Files, CreateFolderMakesOneLevel) {
