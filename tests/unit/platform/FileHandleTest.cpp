@@ -1,18 +1,24 @@
 #include "platform/FileHandle.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "support/Fifo.h"
 #include "support/FileBytes.h"
+#include "support/SystemTraits.h"
 #include "support/TempFolder.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/Fifo.h"
+#endif
 
 using namespace platform;
 using testsupport::readBytes;
@@ -35,9 +41,13 @@ TEST_F(FileHandles, CreateEmptiesAnExistingFileAndMakesNewOnesPrivate) {
         EXPECT_TRUE(closeFile(handle));
         EXPECT_EQ(readBytes(file(name)), "abc") << name;
     }
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoPermissionBits;
+#else
     struct stat info {};
     ASSERT_EQ(::stat(file("new").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST_F(FileHandles, CreateRefusesAFileThatIsBeingWrittenAndLeavesIt) {
@@ -54,17 +64,21 @@ TEST_F(FileHandles, CreateRefusesAFileThatIsBeingWrittenAndLeavesIt) {
 }
 
 TEST_F(FileHandles, CreateRefusesASymbolicLinkAndAMissingFolder) {
+    EXPECT_EQ(createFileExclusive(file("missing/a.zip")), kNoFileHandle);
+    SKIP_WITHOUT_SYMBOLIC_LINKS(folder.path());
     writeBytes(file("victim"), "keep me");
     fs::create_symlink(file("victim"), file("link.zip"));
     EXPECT_EQ(createFileExclusive(file("link.zip")), kNoFileHandle);
     EXPECT_EQ(readBytes(file("victim")), "keep me");
-    EXPECT_EQ(createFileExclusive(file("missing/a.zip")), kNoFileHandle);
 }
 
-TEST_F(FileHandles, OpeningTakesRegularFilesOnlyAndNeverWaits) {
-    fs::create_directory(file("sub"));
-    testsupport::Fifo lonely(file("lonely-pipe"));
-    testsupport::Fifo busy(file("busy-pipe"), true); // a writer that never closes
+struct Refusal {
+    std::string path;
+    int error;
+};
+
+// Every way of opening refuses each of `refused` with its error.
+void expectRefused(const std::vector<Refusal>& refused) {
     const struct {
         const char* name;
         std::function<FileHandle(const std::string&)> open;
@@ -74,15 +88,6 @@ TEST_F(FileHandles, OpeningTakesRegularFilesOnlyAndNeverWaits) {
         {"for appending", [](const std::string& p) { return openFileForWriting(p, true); }},
         {"exclusively", [](const std::string& p) { return createFileExclusive(p); }},
     };
-    const struct {
-        std::string path;
-        int error;
-    } refused[] = {
-        {file("sub"), EISDIR},
-        {lonely.path(), EINVAL},
-        {busy.path(), EINVAL},
-        {"/dev/null", EINVAL},
-    };
     for (const auto& opener : openers) {
         for (const auto& target : refused) {
             errno = 0;
@@ -90,10 +95,30 @@ TEST_F(FileHandles, OpeningTakesRegularFilesOnlyAndNeverWaits) {
             EXPECT_EQ(errno, target.error) << opener.name << " " << target.path;
         }
     }
+}
+
+TEST_F(FileHandles, OpeningTakesRegularFilesOnly) {
+    fs::create_directory(file("sub"));
+#ifdef _WIN32
+    const std::string nullDevice = "NUL";
+#else
+    const std::string nullDevice = "/dev/null";
+#endif
+    expectRefused({{file("sub"), EISDIR}, {nullDevice, EINVAL}});
     EXPECT_EQ(openFileForReading(file("missing")), kNoFileHandle);
     EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(FileHandles, OpeningANamedPipeNeverWaits) {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoSpecialFiles;
+#else
+    testsupport::Fifo lonely(file("lonely-pipe"));
+    testsupport::Fifo busy(file("busy-pipe"), true); // a writer that never closes
+    expectRefused({{lonely.path(), EINVAL}, {busy.path(), EINVAL}});
     EXPECT_FALSE(lonely.watchdogFired());
     EXPECT_FALSE(busy.watchdogFired());
+#endif
 }
 
 TEST_F(FileHandles, OpeningForWritingCreatesEmptiesOrAppends) {
@@ -121,8 +146,13 @@ TEST_F(FileHandles, AReadTellsAFailureApartFromTheEnd) {
     closeFile(handle);
 
     const FileHandle writeOnly = createFileExclusive(file("out"));
+    errno = 0;
     EXPECT_EQ(readFile(writeOnly, buffer, sizeof buffer), std::nullopt);
+#ifdef _WIN32
+    EXPECT_EQ(errno, EACCES); // what Windows says of a handle without read access
+#else
     EXPECT_EQ(errno, EBADF);
+#endif
     closeFile(writeOnly);
 }
 
@@ -154,6 +184,9 @@ TEST_F(FileHandles, ReadsWritesAndSeeksADiskFile) {
 }
 
 TEST_F(FileHandles, APipeCannotSeekAndAFullDeviceRefusesWrites) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the pipe and the always full device here are POSIX ones";
+#else
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     EXPECT_FALSE(seekFile(ends[1], 0));
@@ -169,6 +202,7 @@ TEST_F(FileHandles, APipeCannotSeekAndAFullDeviceRefusesWrites) {
     ASSERT_GE(full, 0);
     EXPECT_EQ(writeFile(full, "abc", 3), 0u);
     closeFile(full);
+#endif
 }
 
 TEST_F(FileHandles, ADuplicateSharesThePositionAndIsClosedOnItsOwn) {
