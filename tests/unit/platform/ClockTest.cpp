@@ -8,6 +8,9 @@
 using namespace platform;
 
 TEST(Clock, ReadsLocalTimeNotUniversalTime) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes the time zone from its own settings, not from TZ";
+#else
     const char* saved = std::getenv("TZ");
     const std::string restore = saved ? saved : "";
     ::setenv("TZ", "XYZ-5", 1); // five hours east of UTC, no daylight saving
@@ -28,6 +31,7 @@ TEST(Clock, ReadsLocalTimeNotUniversalTime) {
     EXPECT_GE(now.year, 2024);
     EXPECT_GE(now.month, 1);
     EXPECT_LE(now.month, 12);
+#endif
 }
 
 TEST(Clock, TestsCanSetTheTime) {
