@@ -15,18 +15,25 @@ namespace {
 class CentralEuropeanTime : public testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "TZ on Windows takes no rules of daylight saving (its C library applies "
+                        "the US ones)";
+#else
         const char* saved = std::getenv("TZ");
         saved_ = saved ? std::optional<std::string>(saved) : std::nullopt;
         ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
         ::tzset();
+#endif
     }
     void TearDown() override {
+#ifndef _WIN32
         if (saved_) {
             ::setenv("TZ", saved_->c_str(), 1);
         } else {
             ::unsetenv("TZ");
         }
         ::tzset();
+#endif
     }
 
 private:
