@@ -25,6 +25,9 @@ inline constexpr const char* kNoSpecialFiles =
     "Windows keeps no named pipes or devices among a folder's entries";
 inline constexpr const char* kNoLinuxJudges = "the Linux judges cannot run from a Windows program";
 
+// True when the test runs under wine, which emulates some of what Windows keeps (file times).
+bool runsUnderWine();
+
 // True when a symbolic link can be made in `folder` and leads where it should (wine and the
 // Windows build's std::filesystem make none).
 bool canMakeSymbolicLinks(const std::string& folder);

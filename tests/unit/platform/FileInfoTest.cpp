@@ -1,23 +1,48 @@
 #include "platform/FileInfo.h"
 
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "support/FileBytes.h"
+#include "support/SystemTraits.h"
 #include "support/TempFolder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace platform;
+namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+FILETIME fileTimeOf(std::int64_t unixTime) {
+    ULARGE_INTEGER ticks{};
+    ticks.QuadPart = static_cast<std::uint64_t>(unixTime + 11644473600) * 10000000u;
+    return {ticks.LowPart, ticks.HighPart};
+}
+
+void setTimes(const std::string& path, std::int64_t access, std::int64_t modify) {
+    HANDLE file = ::CreateFileW(testsupport::pathOf(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME accessed = fileTimeOf(access), written = fileTimeOf(modify);
+    EXPECT_TRUE(::SetFileTime(file, nullptr, &accessed, &written));
+    ::CloseHandle(file);
+}
+#else
 void setTimes(const std::string& path, std::int64_t access, std::int64_t modify) {
     const struct timespec times[2] = {{access, 0}, {modify, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
+#endif
 
 } // namespace
 
@@ -27,7 +52,7 @@ TEST(FileInfo, ReportsTypeSizePermissionsAndTimesOfAnOpenFile) {
     testsupport::writeBytes(path, "12345");
 
     struct Case {
-        mode_t mode;
+        unsigned mode;
         std::int64_t modifyTime;
         bool canWrite;
         bool canExecute;
@@ -35,7 +60,7 @@ TEST(FileInfo, ReportsTypeSizePermissionsAndTimesOfAnOpenFile) {
     // 1965 and 2050 lie outside what 32 bits of seconds hold; the layer must not clip them.
     for (const Case& c : {Case{0644, 1718446496, true, false}, Case{0444, -140000000, false, false},
                           Case{0755, 2539000000, true, true}, Case{0500, 0, false, true}}) {
-        ::chmod(path.c_str(), c.mode);
+        fs::permissions(path, static_cast<fs::perms>(c.mode));
         setTimes(path, 1700000000, c.modifyTime);
         const FileHandle handle = openFileForReading(path);
         ASSERT_NE(handle, kNoFileHandle);
@@ -46,29 +71,54 @@ TEST(FileInfo, ReportsTypeSizePermissionsAndTimesOfAnOpenFile) {
         EXPECT_EQ(info->type, FileType::Regular);
         EXPECT_EQ(info->size, 5);
         EXPECT_EQ(info->ownerCanWrite, c.canWrite) << std::oct << c.mode;
-        EXPECT_EQ(info->ownerCanExecute, c.canExecute) << std::oct << c.mode;
-        EXPECT_EQ(info->accessTime, 1700000000);
+        // Windows runs a file by its name: every file may be run there.
+        EXPECT_EQ(info->ownerCanExecute, c.canExecute || !testsupport::kPermissionBits)
+            << std::oct << c.mode;
         EXPECT_EQ(info->modifyTime, c.modifyTime);
-        EXPECT_GT(info->createTime, 0);
+        if (!testsupport::runsUnderWine()) {
+            EXPECT_EQ(info->accessTime, 1700000000);
+            EXPECT_GT(info->createTime, 0);
+        }
+    }
+    fs::permissions(path, fs::perms::owner_all); // a read-only file cannot go on Windows
+    if (testsupport::runsUnderWine()) {
+        GTEST_SKIP() << "the access and creation times: under wine the access time read back is "
+                        "not the one set, and the creation time is the modification time "
+                        "(Linux keeps none)";
     }
 }
 
 TEST(FileInfo, TellsFoldersAndPipesFromDiskFiles) {
     testsupport::TempFolder folder;
+#ifdef _WIN32
+    const auto folderHandle = reinterpret_cast<FileHandle>(
+        ::CreateFileW(testsupport::pathOf(folder.path()).c_str(), 0,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    HANDLE pipeEnds[2];
+    ASSERT_TRUE(::CreatePipe(&pipeEnds[0], &pipeEnds[1], nullptr, 0));
+    const FileHandle ends[2] = {reinterpret_cast<FileHandle>(pipeEnds[0]),
+                                reinterpret_cast<FileHandle>(pipeEnds[1])};
+#else
     const int folderHandle = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
+#endif
+    ASSERT_NE(folderHandle, kNoFileHandle);
 
     const auto folderInfo = fileInfo(folderHandle);
     const auto pipeInfo = fileInfo(ends[0]);
-    ASSERT_TRUE(folderInfo && pipeInfo);
+    ASSERT_TRUE(folderInfo);
     EXPECT_EQ(folderInfo->type, FileType::Folder);
-    EXPECT_EQ(pipeInfo->type, FileType::Other);
-    EXPECT_EQ(pipeInfo->size, 0);
+    if (pipeInfo || testsupport::kPermissionBits) { // Windows tells nothing of a pipe
+        ASSERT_TRUE(pipeInfo);
+        EXPECT_EQ(pipeInfo->type, FileType::Other);
+        EXPECT_EQ(pipeInfo->size, 0);
+    }
     EXPECT_FALSE(isDiskFile(folderHandle));
     EXPECT_FALSE(isDiskFile(ends[0]));
 
-    for (const int handle : {folderHandle, ends[0], ends[1]}) {
+    for (const FileHandle handle : {folderHandle, ends[0], ends[1]}) {
         closeFile(handle);
     }
     EXPECT_EQ(fileInfo(ends[0]), std::nullopt);
