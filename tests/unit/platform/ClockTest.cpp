@@ -7,31 +7,44 @@
 
 using namespace platform;
 
-TEST(Clock, ReadsLocalTimeNotUniversalTime) {
+namespace {
+
+// Sets the time zone of this process (`zone` nullptr: none of its own).
+void setTimeZone(const char* zone) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows takes the time zone from its own settings, not from TZ";
+    ::_putenv_s("TZ", zone ? zone : "");
+    ::_tzset();
 #else
-    const char* saved = std::getenv("TZ");
-    const std::string restore = saved ? saved : "";
-    ::setenv("TZ", "XYZ-5", 1); // five hours east of UTC, no daylight saving
-    ::tzset();
-    const std::time_t before = std::time(nullptr);
-    const LocalDateTime now = localNow();
-    std::tm utc{};
-    ::gmtime_r(&before, &utc);
-    if (saved) {
-        ::setenv("TZ", restore.c_str(), 1);
+    if (zone) {
+        ::setenv("TZ", zone, 1);
     } else {
         ::unsetenv("TZ");
     }
     ::tzset();
+#endif
+}
+
+} // namespace
+
+TEST(Clock, ReadsLocalTimeNotUniversalTime) {
+    const char* saved = std::getenv("TZ");
+    const std::string restore = saved ? saved : "";
+    setTimeZone("XYZ-5"); // five hours east of UTC, no daylight saving
+    const std::time_t before = std::time(nullptr);
+    const LocalDateTime now = localNow();
+    std::tm utc{};
+#ifdef _WIN32
+    ::gmtime_s(&utc, &before);
+#else
+    ::gmtime_r(&before, &utc);
+#endif
+    setTimeZone(saved ? restore.c_str() : nullptr);
     const int expectedHour = (utc.tm_hour + 5) % 24;
     // A minute may tick over between the two readings; the hour moves only on the hour.
     EXPECT_TRUE(now.hour == expectedHour || now.hour == (expectedHour + 1) % 24) << now.hour;
     EXPECT_GE(now.year, 2024);
     EXPECT_GE(now.month, 1);
     EXPECT_LE(now.month, 12);
-#endif
 }
 
 TEST(Clock, TestsCanSetTheTime) {
