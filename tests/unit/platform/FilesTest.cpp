@@ -105,7 +105,6 @@ struct Placement {
 };
 
 TEST_F(Files, ClearingAPathRemovesAnythingButAFolder) {
-    writeBytes(file("target"), "someone else's file");
     for (const Placement& c : {
              Placement{"nothing", [](const std::string&) {}, true},
              Placement{"a file", [](const std::string& p) { writeBytes(p, "old"); }, true},
