@@ -20,7 +20,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // After winsock2.h, which it needs.
-#include <windows.h>
+#include "platform/win/WinApi.h"
 
 namespace ftp {
 
@@ -63,15 +63,6 @@ int chunk(std::size_t size) {
     return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
 }
 
-std::wstring wideOfUtf8(const std::string& utf8) {
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          length);
-    return wide;
-}
-
 ResolveFailure resolveFailureOf(int status) {
     if (status == EAI_NONAME || status == EAI_NODATA) {
         return ResolveFailure::NoSuchName;
@@ -103,7 +94,7 @@ Resolution resolveHost(const Text& host, std::uint16_t port) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     ADDRINFOW* found = nullptr;
-    const std::wstring name = wideOfUtf8(platform::toUtf8(host));
+    const std::wstring name = platform::win::wide(host);
     const std::wstring service = std::to_wstring(port);
     const int status = ::GetAddrInfoW(name.c_str(), service.c_str(), &hints, &found);
     if (status != 0) {
@@ -310,12 +301,7 @@ Text systemErrorText(int error) {
                              text.back() == L'.')) {
         text.remove_suffix(1);
     }
-    std::string utf8(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                                                    static_cast<int>(text.size()),
-                                                                    nullptr, 0, nullptr, nullptr)),
-                     '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
-                          static_cast<int>(utf8.size()), nullptr, nullptr);
+    const std::string utf8 = platform::win::utf8Of(text);
     ::LocalFree(message);
     return platform::fromUtf8Lossy(utf8);
 }
