@@ -23,7 +23,7 @@ packages=(
     googletest                          # GoogleTest's source (/usr/src/googletest)
     wine wine64                         # runs the Windows tests
     python3-pyftpdlib                   # the FTP server of the FTP client's and the program's tests
-    unzip                               # a judge of the Windows program's archive
+    unzip 7zip                          # judges of the archives of the Windows tests and programs
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 #pragma once
 // The archive readers that judge what the writer makes: unzip, 7-Zip and Python's zipfile
 // module, run as separate programs. Nobody here wrote them, so they catch what our own reading
-// of the format would miss.
+// of the format would miss. A Windows program cannot start them: there the tests' own reading
+// answers at once (win/ArchiveReaders.cpp), and every archive that it reads is left for the
+// Linux readers, which judge it after the test (LinuxJudges.h).
 
 #include <cstdint>
 #include <string>
@@ -14,7 +16,8 @@ struct CommandResult {
     std::string output; // standard output and standard error together
 };
 
-// Runs a shell command line (arguments must be quoted by the caller, see `quoted`).
+// Runs a shell command line (arguments must be quoted by the caller, see `quoted`). Not in a
+// Windows build.
 CommandResult runCommand(const std::string& commandLine);
 std::string quoted(const std::string& argument);
 

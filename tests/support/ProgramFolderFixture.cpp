@@ -9,9 +9,30 @@
 
 namespace testsupport {
 
+namespace {
+
+// Sets an environment variable of this process, or removes it (nullopt).
+void setVariable(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+#endif
+}
+
+} // namespace
+
 ProgramFolderFixture::ProgramFolderFixture() {
     std::filesystem::create_directory(tempFolder);
+#ifdef _WIN32
+    setEnvironment("TMP", tempFolder); // the first that Windows' temporary folder reads
+#else
     setEnvironment("TMPDIR", tempFolder);
+#endif
     platform::setProgramFolderForTesting(programFolder.path());
     platform::setClockForTesting([] { return platform::LocalDateTime{2024, 12, 9, 8, 5, 3}; });
 }
@@ -20,11 +41,7 @@ ProgramFolderFixture::~ProgramFolderFixture() {
     platform::setClockForTesting({});
     platform::setProgramFolderForTesting("");
     for (auto saved = savedEnvironment_.rbegin(); saved != savedEnvironment_.rend(); ++saved) {
-        if (saved->second) {
-            ::setenv(saved->first.c_str(), saved->second->c_str(), 1);
-        } else {
-            ::unsetenv(saved->first.c_str());
-        }
+        setVariable(saved->first, saved->second);
     }
 }
 
@@ -32,7 +49,7 @@ void ProgramFolderFixture::setEnvironment(const char* name, const std::string& v
     const char* before = std::getenv(name);
     savedEnvironment_.emplace_back(name,
                                    before ? std::optional<std::string>(before) : std::nullopt);
-    ::setenv(name, value.c_str(), 1);
+    setVariable(name, value);
 }
 
 void ProgramFolderFixture::writeSettings(const std::string& generalLines,
@@ -56,6 +73,7 @@ void ProgramFolderFixture::placeGpg() {
     writeBytes(programFolder.file("gpg.exe"), "");
 }
 
+#ifndef _WIN32
 void ProgramFolderFixture::linkRealGpg() {
     std::filesystem::remove(programFolder.file("gpg.exe"));
     std::filesystem::create_symlink(SENDER_GPG, programFolder.file("gpg.exe"));
@@ -66,6 +84,7 @@ void ProgramFolderFixture::useRealGpg() {
     keyring_.emplace();
     setEnvironment("GNUPGHOME", keyring_->senderHome());
 }
+#endif
 
 bool ProgramFolderFixture::builtForDemoKey() {
     return DemoKeyring::keyId() == SENDER_RECIPIENT_ID;

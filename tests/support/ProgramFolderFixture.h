@@ -1,7 +1,8 @@
 #pragma once
 // A program folder of the test's own, with a fixed clock: Settings.ini, gpg.exe and the log live
-// in it, the data files beside them. The temporary folder (TMPDIR), where the archives go, is a
-// folder of the test's own too. The send run's tests and the main window's build on it.
+// in it, the data files beside them. The temporary folder (TMPDIR; TMP on Windows), where the
+// archives go, is a folder of the test's own too. The send run's tests and the main window's build
+// on it.
 
 #include <optional>
 #include <string>
@@ -22,7 +23,7 @@ protected:
     ~ProgramFolderFixture() override;
 
     TempFolder programFolder;
-    // TMPDIR for as long as the fixture lives; its name holds a blank.
+    // TMPDIR (TMP) for as long as the fixture lives; its name holds a blank.
     TempFolder tempParent;
     const std::string tempFolder = tempParent.file("temp folder");
     const std::string settingsPath = programFolder.file("Settings.ini");
@@ -37,7 +38,8 @@ protected:
 
     // A file gpg.exe in the program folder that cannot be started.
     void placeGpg();
-    // gpg.exe in the program folder: a link to the system's gpg, as the build places it.
+    // gpg.exe in the program folder: a link to the system's gpg, as the build places it (these
+    // two in the Linux build only).
     void linkRealGpg();
     // Real encryption: gpg.exe linked to the system's gpg, GNUPGHOME holding the demo public key.
     void useRealGpg();

@@ -5,8 +5,17 @@
 namespace platform {
 
 std::optional<FileInfo> fileInfo(FileHandle handle) {
+    if (handle == kNoFileHandle) {
+        return std::nullopt;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (handle == kNoFileHandle || !::GetFileInformationByHandle(win::handleOf(handle), &info)) {
+    if (!::GetFileInformationByHandle(win::handleOf(handle), &info)) {
+        // A pipe or a character device tells no more than its kind; a closed handle not even
+        // that.
+        const DWORD kind = ::GetFileType(win::handleOf(handle));
+        if (kind == FILE_TYPE_PIPE || kind == FILE_TYPE_CHAR) {
+            return FileInfo{}; // FileType::Other
+        }
         return std::nullopt;
     }
     FileInfo result;

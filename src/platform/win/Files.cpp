@@ -205,7 +205,7 @@ std::optional<FileIdentity> fileIdentity(const Text& path) {
     }
     const auto info = fileInfo(win::fileHandleOf(handle));
     ::CloseHandle(handle);
-    if (!info) {
+    if (!info || info->type == FileType::Other) { // a pipe or a device has no identity to tell
         return std::nullopt;
     }
     return info->identity;

@@ -2,6 +2,7 @@
 // every level, on inputs that take each path of the compressor; and every stream keeps the format's
 // limits: at most 32767 symbols per block, codes of at most 15 bits (7 for code lengths).
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,9 +11,51 @@
 #include "PythonInflate.h"
 #include "StreamAnalyzer.h"
 #include "TestInputs.h"
+#include "support/SystemTraits.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "support/LinuxJudges.h"
+#endif
 
 namespace deflatetest {
 namespace {
+
+// The file of this test program.
+std::string this_program() {
+#ifdef _WIN32
+    char path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+#else
+    return "/proc/self/exe";
+#endif
+}
+
+// Python's zlib inflates every stream to its expected bytes. A Windows program cannot start it:
+// it leaves the streams and their expected bytes for the Linux side, which inflates them after
+// the test.
+void expect_python_inflates(const std::vector<std::string>& streams,
+                            const std::vector<std::string>& expected,
+                            const std::vector<std::string>& names) {
+    if (!testsupport::kLinuxJudges) {
+#ifdef _WIN32
+        for (size_t i = 0; i < streams.size(); ++i) {
+            const std::string file = "stream-" + std::to_string(i) + ".deflate";
+            testsupport::leaveForLinuxJudges(file, streams[i]);
+            testsupport::leaveForLinuxJudges(file + ".expected", expected[i]);
+        }
+#endif
+        return;
+    }
+    const std::vector<Inflated> inflated = python_inflate(streams);
+    for (size_t i = 0; i < streams.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(inflated[i].ok) << inflated[i].error;
+        EXPECT_TRUE(inflated[i].data == expected[i]);
+    }
+}
 
 struct Input {
     std::string name;
@@ -33,7 +76,7 @@ std::vector<Input> inputs() {
     };
     // Real files of the machine: a license text and this test program itself.
     list.push_back({"the GPL-3 text", file_or_empty("/usr/share/common-licenses/GPL-3")});
-    list.push_back({"this test program", file_or_empty("/proc/self/exe").substr(0, 700000)});
+    list.push_back({"this test program", file_or_empty(this_program()).substr(0, 700000)});
     return list;
 }
 
@@ -52,12 +95,14 @@ TEST_P(RoundTrip, InflatesBackAndKeepsTheFormatLimits) {
         streams.push_back(std::move(run.bytes));
     }
 
-    const std::vector<Inflated> inflated = python_inflate(streams);
+    std::vector<std::string> expected, names;
+    for (const Input& input : list) {
+        expected.push_back(input.bytes);
+        names.push_back(input.name);
+    }
+    expect_python_inflates(streams, expected, names);
     for (size_t i = 0; i < list.size(); ++i) {
         SCOPED_TRACE(list[i].name);
-        ASSERT_TRUE(inflated[i].ok) << inflated[i].error;
-        EXPECT_TRUE(inflated[i].data == list[i].bytes);
-
         const StreamReport report = inspect_stream(streams[i]);
         ASSERT_TRUE(report.ok) << report.error;
         EXPECT_TRUE(report.output == list[i].bytes);
@@ -96,13 +141,8 @@ TEST(RoundTrip, SurvivesShortReadsAndSmallOutputBuffers) {
         EXPECT_EQ(run.check_text, nullptr) << capacity;
         EXPECT_TRUE(run.bytes == reference.bytes) << "output capacity " << capacity;
     }
-    const std::vector<Inflated> inflated = python_inflate(streams);
-    ASSERT_TRUE(inflated[0].ok) << inflated[0].error;
-    EXPECT_TRUE(inflated[0].data == input.substr(0, 20000));
-    for (size_t i = 1; i < inflated.size(); ++i) {
-        ASSERT_TRUE(inflated[i].ok) << inflated[i].error;
-        EXPECT_TRUE(inflated[i].data == input);
-    }
+    expect_python_inflates(streams, {input.substr(0, 20000), input, input},
+                           {"max read 1", "max read 263", "max read 4096"});
 }
 
 } // namespace

@@ -1,44 +1,27 @@
 #include "platform/Clock.h"
 
-#include <cstdlib>
 #include <ctime>
 
 #include <gtest/gtest.h>
 
+#include "support/ScopedTimeZone.h"
+
 using namespace platform;
 
-namespace {
-
-// Sets the time zone of this process (`zone` nullptr: none of its own).
-void setTimeZone(const char* zone) {
-#ifdef _WIN32
-    ::_putenv_s("TZ", zone ? zone : "");
-    ::_tzset();
-#else
-    if (zone) {
-        ::setenv("TZ", zone, 1);
-    } else {
-        ::unsetenv("TZ");
-    }
-    ::tzset();
-#endif
-}
-
-} // namespace
-
 TEST(Clock, ReadsLocalTimeNotUniversalTime) {
-    const char* saved = std::getenv("TZ");
-    const std::string restore = saved ? saved : "";
-    setTimeZone("XYZ-5"); // five hours east of UTC, no daylight saving
-    const std::time_t before = std::time(nullptr);
-    const LocalDateTime now = localNow();
+    std::time_t before = 0;
+    LocalDateTime now;
+    {
+        const testsupport::ScopedTimeZone zone("XYZ-5"); // five hours east of UTC, no DST
+        before = std::time(nullptr);
+        now = localNow();
+    }
     std::tm utc{};
 #ifdef _WIN32
     ::gmtime_s(&utc, &before);
 #else
     ::gmtime_r(&before, &utc);
 #endif
-    setTimeZone(saved ? restore.c_str() : nullptr);
     const int expectedHour = (utc.tm_hour + 5) % 24;
     // A minute may tick over between the two readings; the hour moves only on the hour.
     EXPECT_TRUE(now.hour == expectedHour || now.hour == (expectedHour + 1) % 24) << now.hour;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FileBytes.h"
+#include "support/FileTimes.h"
 #include "support/SystemTraits.h"
 #include "support/TempFolder.h"
 
@@ -18,33 +19,6 @@
 
 using namespace platform;
 namespace fs = std::filesystem;
-
-namespace {
-
-#ifdef _WIN32
-FILETIME fileTimeOf(std::int64_t unixTime) {
-    ULARGE_INTEGER ticks{};
-    ticks.QuadPart = static_cast<std::uint64_t>(unixTime + 11644473600) * 10000000u;
-    return {ticks.LowPart, ticks.HighPart};
-}
-
-void setTimes(const std::string& path, std::int64_t access, std::int64_t modify) {
-    HANDLE file = ::CreateFileW(testsupport::pathOf(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    const FILETIME accessed = fileTimeOf(access), written = fileTimeOf(modify);
-    EXPECT_TRUE(::SetFileTime(file, nullptr, &accessed, &written));
-    ::CloseHandle(file);
-}
-#else
-void setTimes(const std::string& path, std::int64_t access, std::int64_t modify) {
-    const struct timespec times[2] = {{access, 0}, {modify, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-#endif
-
-} // namespace
 
 TEST(FileInfo, ReportsTypeSizePermissionsAndTimesOfAnOpenFile) {
     testsupport::TempFolder folder;
@@ -61,7 +35,7 @@ TEST(FileInfo, ReportsTypeSizePermissionsAndTimesOfAnOpenFile) {
     for (const Case& c : {Case{0644, 1718446496, true, false}, Case{0444, -140000000, false, false},
                           Case{0755, 2539000000, true, true}, Case{0500, 0, false, true}}) {
         fs::permissions(path, static_cast<fs::perms>(c.mode));
-        setTimes(path, 1700000000, c.modifyTime);
+        ASSERT_TRUE(testsupport::setFileTimes(path, 1700000000, c.modifyTime));
         const FileHandle handle = openFileForReading(path);
         ASSERT_NE(handle, kNoFileHandle);
         const auto info = fileInfo(handle);
@@ -110,11 +84,9 @@ TEST(FileInfo, TellsFoldersAndPipesFromDiskFiles) {
     const auto pipeInfo = fileInfo(ends[0]);
     ASSERT_TRUE(folderInfo);
     EXPECT_EQ(folderInfo->type, FileType::Folder);
-    if (pipeInfo || testsupport::kPermissionBits) { // Windows tells nothing of a pipe
-        ASSERT_TRUE(pipeInfo);
-        EXPECT_EQ(pipeInfo->type, FileType::Other);
-        EXPECT_EQ(pipeInfo->size, 0);
-    }
+    ASSERT_TRUE(pipeInfo) << "an open pipe is no closed handle";
+    EXPECT_EQ(pipeInfo->type, FileType::Other);
+    EXPECT_EQ(pipeInfo->size, 0);
     EXPECT_FALSE(isDiskFile(folderHandle));
     EXPECT_FALSE(isDiskFile(ends[0]));
 

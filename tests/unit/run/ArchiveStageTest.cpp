@@ -2,11 +2,22 @@
 // caption while it packs, the record of which files went into it whole, and the files that did
 // not, each with its reason.
 
-#include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
+
+#include "support/ArchiveReaders.h"
+#include "support/FileBytes.h"
+#include "support/RandomBytes.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SystemTraits.h"
+#include "unit/run/RunFixture.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <atomic>
+#include <csignal>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -14,12 +25,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "support/ArchiveReaders.h"
 #include "support/Fifo.h"
-#include "support/FileBytes.h"
-#include "support/RandomBytes.h"
-#include "support/ReadOnlyFolder.h"
-#include "unit/run/RunFixture.h"
+#endif
 
 using platform::cz;
 using testsupport::randomBytes;
@@ -30,12 +37,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Size and modification time as the system tells them.
+// Size and modification time (nanoseconds since 1970) as the system tells them.
 std::pair<std::int64_t, std::int64_t> sizeAndTime(const std::string& path) {
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    EXPECT_TRUE(
+        ::GetFileAttributesExW(testsupport::pathOf(path).c_str(), GetFileExInfoStandard, &info))
+        << path;
+    const auto join = [](DWORD high, DWORD low) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+    };
+    const std::int64_t ticks = join(info.ftLastWriteTime.dwHighDateTime,
+                                    info.ftLastWriteTime.dwLowDateTime); // 100 ns since 1601
+    return {join(info.nFileSizeHigh, info.nFileSizeLow), (ticks - 116444736000000000) * 100};
+#else
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return {info.st_size, info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec};
+#endif
 }
+
+#ifndef _WIN32
 
 // Appends to a file from a thread of its own as soon as something reads it, so that the bytes
 // arrive while the packing reads it. Gives up after ten seconds.
@@ -99,6 +121,7 @@ private:
     rlimit saved_{};
     void (*savedHandler_)(int) = SIG_DFL;
 };
+#endif
 
 class ArchiveStage : public runtest::RunFixture {
 protected:
@@ -185,6 +208,11 @@ TEST_F(ArchiveStage, WhatIsPlantedAtTheArchiveNameIsRemovedNotFollowed) {
     // lead the archive elsewhere, and a folder in the way stops the packing at once.
     const std::string victim = programFolder.file("victim.txt");
     list({dataFile("a.txt", "abc")});
+    fs::create_directory(archive);
+    EXPECT_EQ(pack(), 0);
+    EXPECT_TRUE(fs::is_directory(archive));
+    fs::remove(archive);
+    SKIP_WITHOUT_SYMBOLIC_LINKS(programFolder.path()) << " (a folder in the way was tried)";
     for (const std::string& target : {programFolder.file("nowhere.zip"), victim}) {
         SCOPED_TRACE(target);
         writeBytes(victim, "not to be overwritten");
@@ -196,9 +224,6 @@ TEST_F(ArchiveStage, WhatIsPlantedAtTheArchiveNameIsRemovedNotFollowed) {
         EXPECT_EQ(readBytes(victim), "not to be overwritten");
         fs::remove(archive);
     }
-    fs::create_directory(archive);
-    EXPECT_EQ(pack(), 0);
-    EXPECT_TRUE(fs::is_directory(archive));
 }
 
 TEST_F(ArchiveStage, AnOldArchiveThatCannotBeDeletedStopsThePacking) {
@@ -224,17 +249,13 @@ TEST_F(ArchiveStage, AFileThatCannotBePackedWholeIsNamedWithItsReasonAndNotCount
         std::function<std::string()> arrange; // makes the file in the middle; its path
         std::string reason;
     };
+#ifndef _WIN32
     std::optional<testsupport::Fifo> fifo;
     std::optional<FileSizeLimit> limit;
-    const std::vector<Case> cases = {
+#endif
+    std::vector<Case> cases = {
         {"vanished after the check", [&] { return programFolder.file("gone.txt"); },
          "soubor nebo adresář neexistuje"},
-        {"no regular file any more",
-         [&] {
-             fifo.emplace(programFolder.file("pipe"));
-             return fifo->path();
-         },
-         "není to obyčejný soubor"},
         {"over the archive's 4 GiB",
          [&] {
              const std::string big = dataFile("big.dat", "");
@@ -242,14 +263,26 @@ TEST_F(ArchiveStage, AFileThatCannotBePackedWholeIsNamedWithItsReasonAndNotCount
              return big;
          },
          "archiv ZIP by přesáhl 4 GiB nebo 65535 souborů"},
-        {"a disk that fills up",
-         [&] {
-             const std::string bulky = dataFile("bulky.bin", randomBytes(300000, 4));
-             limit.emplace(200000); // room for the small files, not for this one
-             return bulky;
-         },
-         "byla překročena největší povolená velikost souboru"},
     };
+#ifdef _WIN32
+    // No named pipes among a folder's entries, and no limit of a process's file sizes.
+    cases.push_back(
+        {"no regular file any more", [] { return std::string("NUL"); }, "není to obyčejný soubor"});
+#else
+    cases.push_back({"no regular file any more",
+                     [&] {
+                         fifo.emplace(programFolder.file("pipe"));
+                         return fifo->path();
+                     },
+                     "není to obyčejný soubor"});
+    cases.push_back({"a disk that fills up",
+                     [&] {
+                         const std::string bulky = dataFile("bulky.bin", randomBytes(300000, 4));
+                         limit.emplace(200000); // room for the small files, not for this one
+                         return bulky;
+                     },
+                     "byla překročena největší povolená velikost souboru"});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearList();
@@ -261,7 +294,9 @@ TEST_F(ArchiveStage, AFileThatCannotBePackedWholeIsNamedWithItsReasonAndNotCount
         list({first, left, last});
 
         EXPECT_EQ(pack(), 1);
+#ifndef _WIN32
         limit.reset();
+#endif
         EXPECT_EQ(logBytes(),
                   stamped("Soubor " + left + " se nepodařilo celý zazipovat: " + c.reason + ".") +
                       countLines(2, archiveSize));
@@ -274,8 +309,13 @@ TEST_F(ArchiveStage, AFileThatCannotBePackedWholeIsNamedWithItsReasonAndNotCount
         EXPECT_TRUE(run.PackedFiles[0].whole);
         EXPECT_FALSE(run.PackedFiles[1].whole);
         EXPECT_TRUE(run.PackedFiles[2].whole);
+#ifndef _WIN32
         fifo.reset();
+#endif
     }
+#ifdef _WIN32
+    GTEST_SKIP() << "a disk that fills up is not tried: Windows limits no process's file sizes";
+#endif
 }
 
 TEST_F(ArchiveStage, AFileThatWasMissingAtTheCheckIsNotNamedAgain) {
@@ -304,6 +344,9 @@ TEST_F(ArchiveStage, AnArchiveWithoutAWholeFileIsNothingToSend) {
 }
 
 TEST_F(ArchiveStage, AFileThatGrowsWhileItIsPackedDoesNotCountAsWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows tells no first read of a file (inotify is Linux's)";
+#else
     const std::string growing = dataFile("growing.bin", randomBytes(4 << 20, 2));
     const std::string steady = dataFile("steady.txt", "steady");
     list({growing, steady});
@@ -320,10 +363,14 @@ TEST_F(ArchiveStage, AFileThatGrowsWhileItIsPackedDoesNotCountAsWhole) {
                                   "změnil.") +
                               countLines(1, archiveSize));
     EXPECT_EQ(run.NotPacked, std::vector<Text>{growing});
+#endif
 }
 
 // On a full disk the central directory is lost: such an archive is no archive, whatever its size.
 TEST_F(ArchiveStage, AnArchiveThatCannotBeCompletedIsNotSentAndNothingCountsAsPacked) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows limits no process's file sizes, which stands in for a full disk";
+#else
     list({dataFile("a.bin", randomBytes(200000, 3))});
     ASSERT_EQ(pack(), 1);
     const auto completeSize = fs::file_size(archive);
@@ -342,6 +389,7 @@ TEST_F(ArchiveStage, AnArchiveThatCannotBeCompletedIsNotSentAndNothingCountsAsPa
                               stamped("Zazipováno celkem 1; celková velikost 0 bytů"));
     ASSERT_EQ(run.PackedFiles.size(), 1u);
     EXPECT_FALSE(run.PackedFiles[0].whole);
+#endif
 }
 
 TEST_F(ArchiveStage, AnEmptyListPacksNothingAndLeavesNoOpenArchive) {

@@ -1,19 +1,24 @@
 // Deleting and moving the sources after a delivery: what goes, what stays and why, the dated
 // folder, the log lines and the caption while it works.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 
 #include "platform/FileFaults.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 #include "unit/run/RunFixture.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using platform::cz;
 using testsupport::readBytes;
@@ -26,10 +31,13 @@ namespace {
 // The fixed clock's date, 9 December 2024, as the dated folder names it.
 const std::string kToday = "20241209";
 
+// The system's separator, as the program joins and splits paths with it.
+const std::string kSeparator(1, platform::kPathSeparator);
+
 class Disposal : public runtest::RunFixture {
 protected:
     const std::string data = programFolder.file("data");
-    const std::string moveBase = programFolder.file("archiv") + "/";
+    const std::string moveBase = programFolder.file("archiv") + kSeparator;
 
     Disposal() {
         fs::create_directory(data);
@@ -41,7 +49,8 @@ protected:
 
     // A data file in the data folder (or a folder below it); its path.
     std::string source(const std::string& name, const std::string& bytes) {
-        const std::string path = data + "/" + name;
+        std::string path = data + kSeparator + name;
+        std::replace(path.begin(), path.end(), '/', platform::kPathSeparator);
         fs::create_directories(fs::path(path).parent_path());
         writeBytes(path, bytes);
         return path;
@@ -57,7 +66,9 @@ protected:
     }
 
     void moveTo(const std::string& folder) { writeSettings("FilesMoveToDir=" + folder + "\r\n"); }
-    std::string moved(const std::string& name) const { return moveBase + kToday + "/" + name; }
+    std::string moved(const std::string& name) const {
+        return moveBase + kToday + kSeparator + name;
+    }
 
     static std::optional<std::string> bytesIfAny(const std::string& path) {
         return fs::exists(path) ? std::optional(readBytes(path)) : std::nullopt;
@@ -147,7 +158,7 @@ TEST_F(Disposal, AFileThatCannotBeDeletedFailsAloneAndTheOthersGo) {
     const std::string last = source("last.txt", "3");
     list({first, locked, last});
     pack();
-    testsupport::ReadOnlyFolder readOnly(data + "/locked");
+    testsupport::ReadOnlyFolder readOnly(data + kSeparator + "locked");
     if (!readOnly.effective()) {
         GTEST_SKIP() << "a folder cannot be made read-only here";
     }
@@ -191,11 +202,11 @@ TEST_F(Disposal, WithoutAUsableTargetFolderNothingMoves) {
         std::string setting;
         std::string logged;
     };
-    const std::string missingBase = programFolder.file("missing") + "/";
+    const std::string missingBase = programFolder.file("missing") + kSeparator;
     for (const Case& c : {
              Case{"", "Není nastaven cílový adresář pro přesun."},
-             Case{missingBase,
-                  "Cílový adresář \"" + missingBase + kToday + "/\" se nepodařilo vytvořit. "},
+             Case{missingBase, "Cílový adresář \"" + missingBase + kToday + kSeparator +
+                                   "\" se nepodařilo vytvořit. "},
          }) {
         SCOPED_TRACE(c.setting);
         clearList();
@@ -216,7 +227,7 @@ TEST_F(Disposal, ASettingWithoutATrailingSeparatorGivesASiblingFolder) {
     list({file});
     pack();
     EXPECT_TRUE(run.MoveDataFiles());
-    EXPECT_EQ(readBytes(programFolder.file("archiv" + kToday + "/a.txt")), "a");
+    EXPECT_EQ(readBytes(programFolder.file("archiv" + kToday + kSeparator + "a.txt")), "a");
 }
 
 TEST_F(Disposal, OfTwoFilesWithOneNameTheSecondStays) {
@@ -267,9 +278,9 @@ TEST_F(Disposal, AFileThatCannotBeMovedStaysWhereItWasAndTheLogSaysWhy) {
     EXPECT_EQ(readBytes(moved("b.txt")), "yesterday's b");
     Text expected = stampedText(cz("Probíhá přesun souborů - 2 souborů"));
     for (const std::string& path : {file, other}) {
-        expected +=
-            stampedText(cz("Soubor ") + path + cz(" se nepodařilo přesunout do ") + moveBase +
-                        kToday + "/ (" + platform::systemReason(readOnly.refusal()) + ").");
+        expected += stampedText(cz("Soubor ") + path + cz(" se nepodařilo přesunout do ") +
+                                moveBase + kToday + kSeparator + " (" +
+                                platform::systemReason(readOnly.refusal()) + ").");
     }
     EXPECT_EQ(logBytes(), expected);
 }
@@ -292,7 +303,8 @@ TEST_F(Disposal, AMoveWithinOneFileSystemRenamesAndFlushesEachFolderOnce) {
     EXPECT_EQ(counting.calls(platform::FileOperation::Rename), 3);
     EXPECT_EQ(counting.calls(platform::FileOperation::Sync), 3) << "the target, data and sub";
     for (std::size_t i = 0; i < files.size(); ++i) {
-        EXPECT_EQ(platform::fileIdentity(moved(fs::path(files[i]).filename())), identities[i]);
+        EXPECT_EQ(platform::fileIdentity(moved(fs::path(files[i]).filename().string())),
+                  identities[i]);
         EXPECT_FALSE(fs::exists(files[i]));
     }
 }
@@ -300,11 +312,14 @@ TEST_F(Disposal, AMoveWithinOneFileSystemRenamesAndFlushesEachFolderOnce) {
 // Across file systems each file is copied and flushed (a sparse one stays sparse); the target
 // folder is flushed once, and only then do the sources go. A source that cannot go is named.
 TEST_F(Disposal, AMoveAcrossFileSystemsCopiesAndDeletesOnlyOnceTheCopiesLast) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a second file system is not known under Windows";
+#else
     const testsupport::TempFolder elsewhere("/dev/shm");
     if (platform::fileIdentity(elsewhere.path())->device == platform::fileIdentity(data)->device) {
         GTEST_SKIP() << "no second file system here";
     }
-    const std::string base = elsewhere.path() + "/";
+    const std::string base = elsewhere.path() + kSeparator;
     moveTo(base);
     const std::string image = source("image.dat", "");
     {
@@ -317,7 +332,7 @@ TEST_F(Disposal, AMoveAcrossFileSystemsCopiesAndDeletesOnlyOnceTheCopiesLast) {
     const std::string locked = source("locked/kept.txt", "kept");
     list({image, small, locked});
     pack();
-    testsupport::ReadOnlyFolder readOnly(data + "/locked");
+    testsupport::ReadOnlyFolder readOnly(data + kSeparator + "locked");
     if (!readOnly.effective()) {
         GTEST_SKIP() << "a folder cannot be made read-only here";
     }
@@ -328,7 +343,7 @@ TEST_F(Disposal, AMoveAcrossFileSystemsCopiesAndDeletesOnlyOnceTheCopiesLast) {
         // Each copy's file, the target folder once, the data folder once.
         EXPECT_EQ(counting.calls(platform::FileOperation::Sync), 3 + 1 + 1);
     }
-    const std::string target = base + kToday + "/";
+    const std::string target = base + kToday + kSeparator;
     EXPECT_FALSE(fs::exists(image) || fs::exists(small));
     EXPECT_EQ(readBytes(target + "small.txt"), "small");
     EXPECT_EQ(fs::file_size(target + "image.dat"), 64u << 20);
@@ -359,6 +374,7 @@ TEST_F(Disposal, AMoveAcrossFileSystemsCopiesAndDeletesOnlyOnceTheCopiesLast) {
                                           cz("\" se nepodařilo zapsat na disk (") +
                                           platform::systemReason(EIO) +
                                           cz("); zkopírované soubory zůstávají i na svém místě.")));
+#endif
 }
 
 // A move that was killed half-way left its temporary copies (NAME.XXXXXX) in the dated folder:

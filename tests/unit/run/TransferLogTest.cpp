@@ -1,19 +1,39 @@
 // The transfer log: the entry's form, its two modes, silence on every failure, and the trim.
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/FileFaults.h"
 #include "platform/Files.h"
-#include "support/Fifo.h"
 #include "support/FileBytes.h"
+#include "support/SystemTraits.h"
 #include "unit/run/RunFixture.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "support/Fifo.h"
+#endif
 
 using platform::cz;
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
 namespace {
+
+// The file of this test program.
+std::string thisProgram() {
+#ifdef _WIN32
+    wchar_t path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::u8string utf8 = std::filesystem::path(std::wstring(path, length)).u8string();
+    return std::string(utf8.begin(), utf8.end());
+#else
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+#endif
+}
 
 class TransferLog : public runtest::RunFixture {
 protected:
@@ -145,12 +165,17 @@ TEST_F(TransferLog, NeverWritesOverSettingsTheProgramOrAListedFile) {
     writeBytes(settingsPath, settings);
     const std::string data = dataFile("data.dbf", std::string(100000, 'd'));
     const std::string notYet = programFolder.file("later.dbf");
-    std::filesystem::create_symlink(settingsPath, programFolder.file("settings-link.log"));
     std::filesystem::create_hard_link(data, programFolder.file("data-link.log"));
     list({data, notYet});
     const std::string spelled = programFolder.path() + "/./Settings.ini";
-    for (const std::string& path : {settingsPath, spelled, programFolder.file("settings-link.log"),
-                                    data, programFolder.file("data-link.log"), notYet}) {
+    std::vector<std::string> logPaths = {settingsPath, spelled, data,
+                                         programFolder.file("data-link.log"), notYet};
+    const bool links = testsupport::canMakeSymbolicLinks(programFolder.path());
+    if (links) {
+        std::filesystem::create_symlink(settingsPath, programFolder.file("settings-link.log"));
+        logPaths.push_back(programFolder.file("settings-link.log"));
+    }
+    for (const std::string& path : logPaths) {
         for (const bool resultOnly : {false, true}) {
             run.Log.LogEnabled = true;
             run.Log.LogResultOnly = resultOnly;
@@ -162,11 +187,13 @@ TEST_F(TransferLog, NeverWritesOverSettingsTheProgramOrAListedFile) {
         EXPECT_EQ(readBytes(data), std::string(100000, 'd')) << path;
         EXPECT_FALSE(std::filesystem::exists(notYet)) << path;
     }
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_TRUE(run::TransferLog::WouldOverwrite(exe, {}));
+    EXPECT_TRUE(run::TransferLog::WouldOverwrite(thisProgram(), {}));
     EXPECT_TRUE(run::TransferLog::WouldOverwrite(settingsPath, {}));
     EXPECT_TRUE(run::TransferLog::WouldOverwrite(programFolder.file("data-link.log"), {data}));
     EXPECT_FALSE(run::TransferLog::WouldOverwrite(logPath, {data}));
+    if (!links) {
+        GTEST_SKIP() << "symbolic links cannot be made here (every other name was tried)";
+    }
 }
 
 // The guard knows the list as it was when it last looked, until it is told that the list has
@@ -205,6 +232,9 @@ TEST_F(TransferLog, ALogOnTheInodeOfADeletedSourceIsWrittenByTheNextRun) {
 }
 
 TEST_F(TransferLog, ANamedPipeIsNoLogAndNothingWaits) {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoSpecialFiles;
+#else
     for (const bool holdWriter : {false, true}) {
         std::filesystem::remove(logPath);
         testsupport::Fifo pipe(logPath, holdWriter);
@@ -216,6 +246,7 @@ TEST_F(TransferLog, ANamedPipeIsNoLogAndNothingWaits) {
         EXPECT_TRUE(std::filesystem::is_fifo(logPath));
         EXPECT_FALSE(pipe.watchdogFired()) << holdWriter;
     }
+#endif
 }
 
 // Logging never fails a run: a write, an open or a seek that fails loses the entry or leaves the

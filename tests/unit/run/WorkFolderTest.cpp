@@ -6,8 +6,6 @@
 #include <functional>
 #include <optional>
 #include <regex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Unitpom.h"
 #include "platform/Paths.h"
@@ -15,6 +13,11 @@
 #include "support/FileBytes.h"
 #include "support/ReadOnlyFolder.h"
 #include "unit/run/RunFixture.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using platform::cz;
 
@@ -46,7 +49,15 @@ protected:
     }
 };
 
+// Windows' work folder is private by its access list: WindowsPrivateFolder's tests try it, and
+// these two, of the modes and owners of a POSIX one, stay with Linux.
+constexpr const char* kAccessListsInstead =
+    "Windows keeps access lists instead (the Windows private folder's tests try them)";
+
 TEST_F(WorkFolder, IsTheAccountsOwnForEachProgramFolderAndClosedToOthers) {
+#ifdef _WIN32
+    GTEST_SKIP() << kAccessListsInstead;
+#else
     const std::string folder = work("");
     EXPECT_TRUE(std::regex_match(folder, std::regex(tempFolder + "/daloma-" +
                                                     std::to_string(::geteuid()) + "-[0-9a-f]{8}/")))
@@ -71,6 +82,7 @@ TEST_F(WorkFolder, IsTheAccountsOwnForEachProgramFolderAndClosedToOthers) {
     const std::string link = tempParent.file("link to the program folder");
     fs::create_symlink(programFolder.path(), link);
     EXPECT_EQ(workFolderOf(link), folder) << "one program folder under two names, one";
+#endif
 }
 
 TEST_F(WorkFolder, ASecondRunOfTheProgramFolderStopsAtOnce) {
@@ -104,6 +116,9 @@ TEST_F(WorkFolder, ARunHeldOffDoesNotTrimTheLogUnderTheOtherRun) {
 }
 
 TEST_F(WorkFolder, AnUnusableTemporaryFolderStopsTheRunWithAMessageNamingIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << kAccessListsInstead;
+#else
     const std::string folder = work("");
     const std::string bare = folder.substr(0, folder.size() - 1);
     const Text notPrivate =
@@ -185,6 +200,7 @@ TEST_F(WorkFolder, AnUnusableTemporaryFolderStopsTheRunWithAMessageNamingIt) {
             ::chmod(bare.c_str(), 0700);
         }
     }
+#endif
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 // What an entry tells about its file: attributes from the file's mode, and time stamps.
 
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/FileHandle.h"
 #include "support/ArchiveReaders.h"
+#include "support/FileTimes.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
 
@@ -52,7 +51,8 @@ TEST_F(ZipFixture, AttributesFollowTheFilesMode) {
     const auto entries = ziptest::readWithPython(archive);
     ASSERT_EQ(entries.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(entries[i].externalAttributes, cases[i].attributes) << cases[i].file;
+        EXPECT_EQ(entries[i].externalAttributes, cases[i].attributes | ziptest::kOwnerRunsEveryFile)
+            << cases[i].file;
     }
 }
 
@@ -112,10 +112,10 @@ TEST_F(ZipFixture, EntriesWithoutAFileAreDatedNow) {
 // opened it, so that its caller can tell whether the file changed while it was packed.
 TEST_F(ZipFixture, TheWriterTellsTheSizeAndTimeItSawOfAFile) {
     const std::string path = makeFile("seen.zip", "twelve bytes");
-    const struct timespec times[2] = {{1700000000, 0}, {1718446496, 123456789}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    const int handle = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(handle, 0);
+    // In steps of 100 ns, which Windows keeps.
+    ASSERT_TRUE(testsupport::setFileTimes(path, 1700000000, 1718446496, 123456700));
+    const platform::FileHandle handle = platform::openFileForReading(path);
+    ASSERT_NE(handle, platform::kNoFileHandle);
     const std::string missing = folder.file("missing.zip");
     const struct {
         const char* what;
@@ -124,8 +124,8 @@ TEST_F(ZipFixture, TheWriterTellsTheSizeAndTimeItSawOfAFile) {
         ZipKind kind;
         std::int64_t fileSize, fileModifyTime;
     } cases[] = {
-        {"a file by name", path.c_str(), 0, ZipKindFileName, 12, 1718446496123456789},
-        {"a file by handle", ZipOsHandle(handle), 0, ZipKindHandle, 12, 1718446496123456789},
+        {"a file by name", path.c_str(), 0, ZipKindFileName, 12, 1718446496123456700},
+        {"a file by handle", ZipOsHandle(handle), 0, ZipKindHandle, 12, 1718446496123456700},
         {"memory", "abc", 3, ZipKindMemory, 0, 0},
         {"a missing file", missing.c_str(), 0, ZipKindFileName, 0, 0},
     };
@@ -139,6 +139,6 @@ TEST_F(ZipFixture, TheWriterTellsTheSizeAndTimeItSawOfAFile) {
         EXPECT_EQ(seen.fileSize, c.fileSize) << c.what;
         EXPECT_EQ(seen.fileModifyTime, c.fileModifyTime) << c.what;
     }
-    ::close(handle);
+    platform::closeFile(handle);
     ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
 }

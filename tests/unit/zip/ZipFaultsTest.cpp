@@ -3,21 +3,26 @@
 // a valid archive of exactly the entries it reported as added, byte for byte the archive that
 // those entries alone make, or reports the failure.
 
-#include <fcntl.h>
+#include <cerrno>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
 #include "support/ArchiveReaders.h"
-#include "support/Fifo.h"
 #include "support/FileBytes.h"
+#include "support/FileTimes.h"
 #include "support/RandomBytes.h"
+#include "support/SystemTraits.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
+
+#ifndef _WIN32
+#include "support/Fifo.h"
+#endif
 
 using platform::FileFaults;
 using platform::FileOperation;
@@ -32,6 +37,33 @@ std::string text(std::size_t size) {
                  std::to_string(line) + "\r\n";
     }
     return lines.substr(0, size);
+}
+
+// The archive with the access times of its local headers blanked where they are not the ones
+// set: under wine the first read of a file moves them to the time of the read.
+std::string withoutAccessTimes(std::string archive) {
+    if (!testsupport::runsUnderWine()) {
+        return archive;
+    }
+    const auto number = [&](std::size_t at, int size) {
+        std::size_t value = 0;
+        for (int i = size - 1; i >= 0; --i) {
+            value =
+                value << 8 | static_cast<std::uint8_t>(archive[at + static_cast<std::size_t>(i)]);
+        }
+        return value;
+    };
+    // Each local header: its name, its "UT" field (modification, access, creation), its data.
+    for (std::size_t at = 0;
+         at + 30 <= archive.size() && archive.compare(at, 4, "PK\x03\x04") == 0;) {
+        const std::size_t name = number(at + 26, 2);
+        const std::size_t extra = number(at + 28, 2);
+        if (extra == 17 && at + 30 + name + 17 <= archive.size()) {
+            archive.replace(at + 30 + name + 9, 4, "????");
+        }
+        at += 30 + name + extra + number(at + 18, 4);
+    }
+    return archive;
 }
 
 struct Source {
@@ -68,8 +100,7 @@ protected:
     // move a file's access time, which the entry records).
     Outcome write(const std::vector<Source>& entries, const std::string& path) {
         for (const Source& source : entries) {
-            const struct timespec times[2] = {{1700000000, 0}, {1718446496, 0}};
-            ::utimensat(AT_FDCWD, source.path.c_str(), times, 0);
+            EXPECT_TRUE(testsupport::setFileTimes(source.path, 1700000000, 1718446496));
         }
         Outcome outcome;
         ZipHandle* zip = ZipCreateArchive(path.c_str(), 0, ZipKindFileName);
@@ -84,7 +115,7 @@ protected:
             ZipLastEntrySource(zip, &outcome.taken.back());
         }
         outcome.closed = ZipCloseArchive(zip);
-        outcome.bytes = testsupport::readBytes(path);
+        outcome.bytes = withoutAccessTimes(testsupport::readBytes(path));
         return outcome;
     }
 
@@ -211,13 +242,15 @@ TEST_F(ZipFaults, TheTakenBackEntryIsCutOffTheFile) {
     const std::string small = makeFile("small.txt", "small");
     for (const int truncateFault : {0, 1, 2}) {
         FileFaults switched;
-        if (truncateFault != 0) {
-            switched.fail(FileOperation::Truncate, truncateFault, EIO);
-        }
         ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
         ASSERT_NE(zip, nullptr);
         ASSERT_EQ(ZipAddEntry(zip, "small.txt", small.c_str(), 0, ZipKindFileName), ZipOk);
         const std::string afterSmall = testsupport::readBytes(archive);
+        // Counted from here: the Windows build empties a new archive with a cut of its own.
+        if (truncateFault != 0) {
+            switched.fail(FileOperation::Truncate,
+                          switched.calls(FileOperation::Truncate) + truncateFault, EIO);
+        }
         // The big entry's header goes out whole; its second chunk finds the disk full.
         switched.shortWrite(switched.calls(FileOperation::Write) + 3, 1000, ENOSPC);
         EXPECT_EQ(ZipAddEntry(zip, "b.zip", sources[1].path.c_str(), 0, ZipKindFileName),
@@ -281,33 +314,41 @@ TEST_F(ZipFaults, TheArchiveIsNeverOneOfItsOwnSources) {
     // Were the archive read as a source, it would grow while it is read: a low limit ends that.
     ASSERT_EQ(ZipSetLimitsForTesting(zip, {.archiveBytes = 1 << 20}), ZipOk);
     ASSERT_EQ(ZipAddEntry(zip, "first.txt", first.c_str(), 0, ZipKindFileName), ZipOk);
-    ASSERT_EQ(::link(archive.c_str(), folder.file("hard-link.zip").c_str()), 0);
     const std::string hardLink = folder.file("hard-link.zip");
+    std::filesystem::create_hard_link(archive, hardLink);
     EXPECT_EQ(ZipAddEntry(zip, "self.zip", archive.c_str(), 0, ZipKindFileName), ZipErrArgs);
     EXPECT_EQ(ZipAddEntry(zip, "link.zip", hardLink.c_str(), 0, ZipKindFileName), ZipErrArgs);
-    const int handle = ::open(archive.c_str(), O_RDONLY);
+    const platform::FileHandle handle = platform::openFileForReading(archive);
     EXPECT_EQ(ZipAddEntry(zip, "handle.zip", ZipOsHandle(handle), 0, ZipKindHandle), ZipErrArgs);
-    ::close(handle);
+    platform::closeFile(handle);
     ASSERT_EQ(ZipCloseArchive(zip), ZipOk);
     ziptest::expectReadersAccept(archive);
     EXPECT_EQ(ziptest::readWithPython(archive).size(), 1u);
 
     // The same for an archive written to a handle of the caller's.
-    const int target = ::open(folder.file("handle.zip").c_str(), O_RDWR | O_CREAT, 0644);
+    const platform::FileHandle target =
+        platform::openFileForWriting(folder.file("handle.zip"), false);
     zip = ZipCreateArchive(ZipOsHandle(target), 0, ZipKindHandle);
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(ZipAddEntry(zip, "self.zip", folder.file("handle.zip").c_str(), 0, ZipKindFileName),
               ZipErrArgs);
     EXPECT_EQ(ZipCloseArchive(zip), ZipOk);
-    ::close(target);
+    platform::closeFile(target);
 }
 
 TEST_F(ZipFaults, WhatIsNoRegularFileIsRefusedAndNothingWaits) {
+#ifdef _WIN32
+    const std::vector<std::string> sources = {"NUL"};
+    const std::vector<std::string> targets = {"NUL"};
+#else
     testsupport::Fifo busy(folder.file("busy"), true); // a writer that never closes
     testsupport::Fifo lonely(folder.file("lonely"));
+    const std::vector<std::string> sources = {busy.path(), lonely.path(), "/dev/zero"};
+    const std::vector<std::string> targets = {busy.path(), lonely.path(), "/dev/null"};
+#endif
     ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
     ASSERT_NE(zip, nullptr);
-    for (const std::string& source : {busy.path(), lonely.path(), std::string("/dev/zero")}) {
+    for (const std::string& source : sources) {
         errno = 0;
         EXPECT_EQ(ZipAddEntry(zip, "pipe.txt", source.c_str(), 0, ZipKindFileName), ZipErrOpenFile)
             << source;
@@ -315,16 +356,20 @@ TEST_F(ZipFaults, WhatIsNoRegularFileIsRefusedAndNothingWaits) {
     }
     EXPECT_EQ(ZipCloseArchive(zip), ZipOk);
 
-    for (const std::string& target : {busy.path(), lonely.path(), std::string("/dev/null")}) {
+    for (const std::string& target : targets) {
         ZipResult reason = ZipOk;
         errno = 0;
         EXPECT_EQ(ZipCreateArchive(target.c_str(), 0, ZipKindFileName, &reason), nullptr) << target;
         EXPECT_EQ(reason, ZipErrOpenFile) << target;
         EXPECT_EQ(errno, EINVAL) << target;
     }
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoSpecialFiles << " (only the null device was tried)";
+#else
     EXPECT_TRUE(testsupport::readBytes("/dev/null").empty());
     EXPECT_FALSE(busy.watchdogFired());
     EXPECT_FALSE(lonely.watchdogFired());
+#endif
 }
 
 TEST(ZipResults, HaveTheirNames) {

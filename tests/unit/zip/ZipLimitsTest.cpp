@@ -1,15 +1,15 @@
 // The format's limits (16-bit counts, 32-bit sizes and offsets, 259-byte names) are refused
 // before they overflow, and the archive written so far stays valid.
 
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
+#include "platform/FileHandle.h"
 #include "support/ArchiveReaders.h"
+#include "support/Pipe.h"
 #include "support/RandomBytes.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
@@ -52,10 +52,8 @@ TEST_F(ZipFixture, The65536thEntryIsRefused) {
 
 TEST_F(ZipFixture, AFileOf4GiBIsRefusedBeforeAnythingIsWritten) {
     const std::string huge = folder.file("huge.bin");
-    const int handle = ::open(huge.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(handle, 0);
-    ASSERT_EQ(::ftruncate(handle, 0xFFFFFFFFll), 0); // sparse: takes no room
-    ::close(handle);
+    testsupport::writeBytes(huge, "");
+    fs::resize_file(testsupport::pathOf(huge), 0xFFFFFFFFll); // sparse: takes no room
     const std::string archive = folder.file("huge.zip");
     ZipHandle* zip = ZipCreateArchive(archive.c_str(), 0, ZipKindFileName);
     ASSERT_NE(zip, nullptr);
@@ -87,16 +85,16 @@ ZipResult addEntry(ZipHandle* zip, const Way& way, const std::string& data) {
         return ZipAddEntry(zip, way.entryName, data.data(), static_cast<std::uint32_t>(data.size()),
                            ZipKindMemory);
     }
-    int ends[2];
-    if (::pipe(ends) != 0 ||
-        ::write(ends[1], data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+    const testsupport::PipeEnds ends = testsupport::makePipe();
+    if (ends.read == platform::kNoFileHandle ||
+        platform::writeFile(ends.write, data.data(), data.size()) != data.size()) {
         ADD_FAILURE() << "no pipe";
         return ZipErrArgs;
     }
-    ::close(ends[1]);
+    platform::closeFile(ends.write);
     const ZipResult result =
-        ZipAddEntry(zip, way.entryName, ZipOsHandle(ends[0]), 0, ZipKindHandle);
-    ::close(ends[0]);
+        ZipAddEntry(zip, way.entryName, ZipOsHandle(ends.read), 0, ZipKindHandle);
+    platform::closeFile(ends.read);
     return result;
 }
 

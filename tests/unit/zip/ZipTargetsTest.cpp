@@ -1,17 +1,23 @@
 // Archive targets other than a new file: memory areas, streams, handles with a start offset.
 
-#include <fcntl.h>
+#include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/FileHandle.h"
 #include "support/ArchiveReaders.h"
 #include "support/FileBytes.h"
+#include "support/Pipe.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 using ziptest::ZipFixture;
 
@@ -81,41 +87,37 @@ TEST_F(ZipFixture, TheWriterCanMakeItsOwnMemoryArea) {
 }
 
 TEST_F(ZipFixture, AStreamTargetGetsDataDescriptors) {
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
+    const testsupport::PipeEnds ends = testsupport::makePipe();
+    ASSERT_NE(ends.read, platform::kNoFileHandle);
     std::string streamed;
     std::thread reader([&] {
         char chunk[4096];
-        ssize_t n = 0;
-        while ((n = ::read(ends[0], chunk, sizeof chunk)) > 0) {
-            streamed.append(chunk, static_cast<std::size_t>(n));
+        std::optional<std::size_t> n;
+        while ((n = platform::readFile(ends.read, chunk, sizeof chunk)) && *n > 0) {
+            streamed.append(chunk, *n);
         }
     });
     const std::string text(30000, 'a');
     const std::string source = makeFile("text.txt", text);
-    ZipHandle* zip = ZipCreateArchive(ZipOsHandle(ends[1]), 0, ZipKindHandle);
-    ::close(ends[1]); // the writer holds its own duplicate
+    ZipHandle* zip = ZipCreateArchive(ZipOsHandle(ends.write), 0, ZipKindHandle);
+    platform::closeFile(ends.write); // the writer holds its own duplicate
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(ZipAddEntry(zip, "text.txt", source.c_str(), 0, ZipKindFileName), ZipOk);
     EXPECT_EQ(ZipAddEntry(zip, "known.zip", source.c_str(), 0, ZipKindFileName), ZipOk);
     // A stored entry whose size was not known when its header went out can't be read back.
-    int unknown[2];
-    ASSERT_EQ(::pipe(unknown), 0);
-    ASSERT_EQ(::write(unknown[1], "12345", 5), 5);
-    ::close(unknown[1]);
-    EXPECT_EQ(ZipAddEntry(zip, "unknown.zip", ZipOsHandle(unknown[0]), 0, ZipKindHandle),
-              ZipErrCannotPatch);
-    ::close(unknown[0]);
     // Deflated data ends by itself, so its size may be unknown.
-    ASSERT_EQ(::pipe(unknown), 0);
-    ASSERT_EQ(::write(unknown[1], "12345", 5), 5);
-    ::close(unknown[1]);
-    EXPECT_EQ(ZipAddEntry(zip, "unknown.txt", ZipOsHandle(unknown[0]), 0, ZipKindHandle), ZipOk);
-    ::close(unknown[0]);
+    for (const auto& [name, result] :
+         {std::pair{"unknown.zip", ZipErrCannotPatch}, std::pair{"unknown.txt", ZipOk}}) {
+        const testsupport::PipeEnds unknown = testsupport::makePipe();
+        ASSERT_EQ(platform::writeFile(unknown.write, "12345", 5), 5u);
+        platform::closeFile(unknown.write);
+        EXPECT_EQ(ZipAddEntry(zip, name, ZipOsHandle(unknown.read), 0, ZipKindHandle), result);
+        platform::closeFile(unknown.read);
+    }
     EXPECT_EQ(ZipAddEntry(zip, "folder", nullptr, 0, ZipKindFolder), ZipOk);
     EXPECT_EQ(ZipCloseArchive(zip), ZipOk);
     reader.join();
-    ::close(ends[0]);
+    platform::closeFile(ends.read);
 
     const std::string archive = folder.file("streamed.zip");
     testsupport::writeBytes(archive, streamed);
@@ -139,21 +141,21 @@ TEST_F(ZipFixture, AStreamTargetGetsDataDescriptors) {
 
 TEST_F(ZipFixture, AHandleTargetKeepsWhatPrecedesTheArchive) {
     const std::string path = folder.file("prefixed.zip");
-    const int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(handle, 0);
+    const platform::FileHandle handle = platform::openFileForWriting(path, false);
+    ASSERT_NE(handle, platform::kNoFileHandle);
     const std::string prefix = "a program that unpacks itself\n";
-    ASSERT_EQ(::write(handle, prefix.data(), prefix.size()), static_cast<ssize_t>(prefix.size()));
+    ASSERT_EQ(platform::writeFile(handle, prefix.data(), prefix.size()), prefix.size());
     ZipHandle* zip = ZipCreateArchive(ZipOsHandle(handle), 0, ZipKindHandle);
     ASSERT_NE(zip, nullptr);
 
     // A disk file given as a handle is read from its start, wherever its position stands.
     const std::string source = makeFile("source.txt", "from the start");
-    const int sourceHandle = ::open(source.c_str(), O_RDONLY);
-    ASSERT_EQ(::lseek(sourceHandle, 5, SEEK_SET), 5);
+    const platform::FileHandle sourceHandle = platform::openFileForReading(source);
+    ASSERT_TRUE(platform::seekFile(sourceHandle, 5));
     EXPECT_EQ(ZipAddEntry(zip, "source.zip", ZipOsHandle(sourceHandle), 0, ZipKindHandle), ZipOk);
-    ::close(sourceHandle);
+    platform::closeFile(sourceHandle);
     EXPECT_EQ(ZipCloseArchive(zip), ZipOk);
-    ::close(handle);
+    platform::closeFile(handle);
 
     const std::string bytes = testsupport::readBytes(path);
     EXPECT_EQ(bytes.substr(0, prefix.size()), prefix);
@@ -167,10 +169,13 @@ TEST_F(ZipFixture, AHandleTargetKeepsWhatPrecedesTheArchive) {
     const auto entries = ziptest::readWithPython(path);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].data, "from the start");
-    EXPECT_EQ(entries[0].externalAttributes, 0x81800020u);
+    EXPECT_EQ(entries[0].externalAttributes, ziptest::kWritableFileAttributes);
 }
 
 TEST_F(ZipFixture, AFailingTargetReportsTheWrite) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full";
+#else
     const int full = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
     ZipHandle* zip = ZipCreateArchive(ZipOsHandle(full), 0, ZipKindHandle);
@@ -178,4 +183,5 @@ TEST_F(ZipFixture, AFailingTargetReportsTheWrite) {
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(ZipAddEntry(zip, "a.zip", "abc", 3, ZipKindMemory), ZipErrWrite);
     EXPECT_EQ(ZipCloseArchive(zip), ZipErrWrite);
+#endif
 }

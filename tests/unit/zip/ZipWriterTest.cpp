@@ -2,15 +2,16 @@
 
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/FileHandle.h"
 #include "support/ArchiveReaders.h"
 #include "support/FileBytes.h"
+#include "support/Pipe.h"
 #include "support/RandomBytes.h"
+#include "support/SystemTraits.h"
 #include "unit/zip/ZipFixture.h"
 #include "zip/Zip.h"
 
@@ -50,8 +51,8 @@ std::string expectedCentralHeader(const std::string& name, std::uint16_t flags,
                                   std::uint16_t method, std::uint32_t compressedSize) {
     return "PK\x01\x02" + le16(0x0B17) + le16(20) + le16(flags) + le16(method) + le16(0x61DC) +
            le16(0x58CF) + le32(0x352441C2) + le32(compressedSize) + le32(3) + le16(5) + le16(9) +
-           le16(0) + le16(0) + le16(0) + le32(0x81800020) + le32(0) + name + "UT" + le16(5) +
-           "\x07" + le32(1718446496);
+           le16(0) + le16(0) + le16(0) + le32(ziptest::kWritableFileAttributes) + le32(0) + name +
+           "UT" + le16(5) + "\x07" + le32(1718446496);
 }
 
 } // namespace
@@ -83,6 +84,10 @@ TEST_F(ZipFixture, OneSmallFileGivesTheArchiveByteForByte) {
         ASSERT_EQ(actual.size(), c.method == 8 ? 139u : 137u);
         EXPECT_EQ(directoryOffset, c.method == 8 ? 57u : 55u);
         actual.replace(48, 4, "????");
+        if (testsupport::runsUnderWine()) { // the first read moved the access time there
+            actual.replace(44, 4, "????");
+            expected.replace(44, 4, "????");
+        }
         EXPECT_EQ(actual, expected) << c.name;
         ziptest::expectReadersAccept(archive);
     }
@@ -93,6 +98,7 @@ TEST_F(ZipFixture, ReadersGetBackEveryKindOfEntry) {
     const std::string binary = randomBytes(100000, 7); // incompressible, over 64 KiB
     const std::string large = textLines(700000);       // several deflate blocks and flushes
     const std::string memory = "z paměti";
+    const std::uint32_t writable = ziptest::kWritableFileAttributes;
     struct Case {
         std::string name;   // as passed
         std::string source; // file name, or the memory bytes
@@ -104,20 +110,18 @@ TEST_F(ZipFixture, ReadersGetBackEveryKindOfEntry) {
         std::uint32_t attributes;
     };
     const std::vector<Case> cases = {
-        {"text.txt", makeFile("text.txt", text), ZipKindFileName, "text.txt", text, 8, 2,
-         0x81800020},
+        {"text.txt", makeFile("text.txt", text), ZipKindFileName, "text.txt", text, 8, 2, writable},
         {"binary.bin", makeFile("binary.bin", binary), ZipKindFileName, "binary.bin", binary, 8, 2,
-         0x81800020},
-        {"empty.dat", makeFile("empty.dat", ""), ZipKindFileName, "empty.dat", "", 8, 2,
-         0x81800020},
+         writable},
+        {"empty.dat", makeFile("empty.dat", ""), ZipKindFileName, "empty.dat", "", 8, 2, writable},
         {"large.txt", makeFile("large.txt", large), ZipKindFileName, "large.txt", large, 8, 2,
-         0x81800020},
+         writable},
         {"packed.ZIP", makeFile("packed", binary), ZipKindFileName, "packed.ZIP", binary, 0, 0,
-         0x81800020},
+         writable},
         {"sub\\dir\\text.txt", folder.file("text.txt"), ZipKindFileName, "sub/dir/text.txt", text,
-         8, 2, 0x81800020},
+         8, 2, writable},
         {"text.txt", folder.file("binary.bin"), ZipKindFileName, "text.txt", binary, 8, 2,
-         0x81800020}, // the same name twice: both listed
+         writable}, // the same name twice: both listed
         {"sub\\folder", "", ZipKindFolder, "sub/folder/", "", 0, 0, 0x41C00010},
         {"done/", "", ZipKindFolder, "done/", "", 0, 0, 0x41C00010},
         {"memory.txt", memory, ZipKindMemory, "memory.txt", memory, 8, 2, 0x80000000},
@@ -307,14 +311,14 @@ TEST_F(ZipFixture, ASourceThatYieldsOtherThanAnnouncedIsRecordedAsRead) {
         {"fewer.zip", "12345", 10, false},      {"more.zip", "123456789", 3, false},
         {"unknown.zip", "0123456789", 0, true}, {"exact.txt", "12345", 5, true}};
     for (const Case& c : cases) {
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        ASSERT_EQ(::write(ends[1], c.bytes.data(), c.bytes.size()),
-                  static_cast<ssize_t>(c.bytes.size()));
-        ::close(ends[1]);
-        EXPECT_EQ(ZipAddEntry(zip, c.name, ZipOsHandle(ends[0]), c.announced, ZipKindHandle), ZipOk)
+        const testsupport::PipeEnds ends = testsupport::makePipe();
+        ASSERT_NE(ends.read, platform::kNoFileHandle);
+        ASSERT_EQ(platform::writeFile(ends.write, c.bytes.data(), c.bytes.size()), c.bytes.size());
+        platform::closeFile(ends.write);
+        EXPECT_EQ(ZipAddEntry(zip, c.name, ZipOsHandle(ends.read), c.announced, ZipKindHandle),
+                  ZipOk)
             << c.name;
-        ::close(ends[0]);
+        platform::closeFile(ends.read);
         ZipEntrySource taken;
         ASSERT_EQ(ZipLastEntrySource(zip, &taken), ZipOk);
         EXPECT_EQ(taken.bytesRead, c.bytes.size()) << c.name;
