@@ -8,10 +8,33 @@
 #include "support/FileBytes.h"
 
 namespace testsupport {
+namespace {
+
+// The variable that names the temporary folder.
+#ifdef _WIN32
+const char* const kTemporaryFolderVariable = "TMP";
+#else
+const char* const kTemporaryFolderVariable = "TMPDIR";
+#endif
+
+// Sets the variable, or removes it when `value` is nullopt.
+void putEnvironment(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+#endif
+}
+
+} // namespace
 
 ProgramFolderFixture::ProgramFolderFixture() {
     std::filesystem::create_directory(tempFolder);
-    setEnvironment("TMPDIR", tempFolder);
+    setEnvironment(kTemporaryFolderVariable, tempFolder);
     platform::setProgramFolderForTesting(programFolder.path());
     platform::setClockForTesting([] { return platform::LocalDateTime{2024, 12, 9, 8, 5, 3}; });
 }
@@ -20,11 +43,7 @@ ProgramFolderFixture::~ProgramFolderFixture() {
     platform::setClockForTesting({});
     platform::setProgramFolderForTesting("");
     for (auto saved = savedEnvironment_.rbegin(); saved != savedEnvironment_.rend(); ++saved) {
-        if (saved->second) {
-            ::setenv(saved->first.c_str(), saved->second->c_str(), 1);
-        } else {
-            ::unsetenv(saved->first.c_str());
-        }
+        putEnvironment(saved->first, saved->second);
     }
 }
 
@@ -32,7 +51,7 @@ void ProgramFolderFixture::setEnvironment(const char* name, const std::string& v
     const char* before = std::getenv(name);
     savedEnvironment_.emplace_back(name,
                                    before ? std::optional<std::string>(before) : std::nullopt);
-    ::setenv(name, value.c_str(), 1);
+    putEnvironment(name, value);
 }
 
 void ProgramFolderFixture::writeSettings(const std::string& generalLines,
@@ -56,6 +75,7 @@ void ProgramFolderFixture::placeGpg() {
     writeBytes(programFolder.file("gpg.exe"), "");
 }
 
+#ifndef _WIN32
 void ProgramFolderFixture::linkRealGpg() {
     std::filesystem::remove(programFolder.file("gpg.exe"));
     std::filesystem::create_symlink(SENDER_GPG, programFolder.file("gpg.exe"));
@@ -66,6 +86,7 @@ void ProgramFolderFixture::useRealGpg() {
     keyring_.emplace();
     setEnvironment("GNUPGHOME", keyring_->senderHome());
 }
+#endif
 
 bool ProgramFolderFixture::builtForDemoKey() {
     return DemoKeyring::keyId() == SENDER_RECIPIENT_ID;

@@ -22,7 +22,7 @@ protected:
     ~ProgramFolderFixture() override;
 
     TempFolder programFolder;
-    // TMPDIR for as long as the fixture lives; its name holds a blank.
+    // TMPDIR (TMP on Windows) for as long as the fixture lives; its name holds a blank.
     TempFolder tempParent;
     const std::string tempFolder = tempParent.file("temp folder");
     const std::string settingsPath = programFolder.file("Settings.ini");
@@ -37,15 +37,19 @@ protected:
 
     // A file gpg.exe in the program folder that cannot be started.
     void placeGpg();
+#ifndef _WIN32
     // gpg.exe in the program folder: a link to the system's gpg, as the build places it.
     void linkRealGpg();
     // Real encryption: gpg.exe linked to the system's gpg, GNUPGHOME holding the demo public key.
     void useRealGpg();
+#endif
     // True when the program encrypts for the demo key (the build's default recipient), so that
     // the demo secret key can decrypt what it makes.
     static bool builtForDemoKey();
     // The demo keyring; useRealGpg makes it.
-    const DemoKeyring& keyring() const { return *keyring_; }
+    const DemoKeyring& keyring() const {
+        return *keyring_;
+    }
     // A data file in the program folder; its full path.
     std::string dataFile(const std::string& name, const std::string& bytes);
 
