@@ -40,21 +40,8 @@ if [ -f "$marker" ]; then
     exit 0
 fi
 
-packages=(g++-mingw-w64-x86-64-posix ninja-build cmake perl dpkg-dev xz-utils qt6-base-dev
-          qt6-base-dev-tools)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if ((${#missing[@]})); then
-    say "installing ${missing[*]}"
-    sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
-        "${missing[@]}"
-fi
+"$top/scripts/lib/install-missing.sh" g++-mingw-w64-x86-64-posix ninja-build cmake perl dpkg-dev \
+    xz-utils qt6-base-dev qt6-base-dev-tools >&2
 
 work=$cache/work-$stamp
 rm -rf "$work"

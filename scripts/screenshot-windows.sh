@@ -11,29 +11,17 @@ deploy="$top/build-windows-gui/deploy"
 out=$(realpath -m "${1:-$top/build-windows-gui/screenshots}")
 [ -f "$deploy/Projekt.exe" ] || { echo "no $deploy/Projekt.exe: run scripts/test-windows-gui.sh first" >&2; exit 1; }
 
-packages=(xvfb xauth xdotool x11-apps netpbm wine wine64 python3)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
-        "${missing[@]}"
-fi
+"$top/scripts/lib/install-missing.sh" xvfb xauth xdotool x11-apps netpbm wine wine64 python3
 
+# A prefix of its own, its server started inside the display (not kept from a run without one).
 export WINEPREFIX="$top/build-windows-gui/wineprefix-screenshots"
 export WINEDEBUG=-all
-export LC_ALL=C.UTF-8 # so that wine hands the names on to Windows as they are
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 300 wineboot -i || true # fails without 32-bit wine after making a whole prefix
     timeout 120 wineserver -w
 fi
 trap 'timeout 60 wineserver -k 2>/dev/null || true' EXIT
+export LC_ALL=C.UTF-8 # so that wine hands the names on to Windows as they are
 
 # The program in C:\DALOMA, its data in C:\Data\Účetnictví, as on a workstation.
 drive_c="$WINEPREFIX/drive_c"

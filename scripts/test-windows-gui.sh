@@ -2,7 +2,8 @@
 # Cross-builds the Windows program with its window (Projekt.exe) against Qt for Windows, deploys
 # it, and runs its tests under wine:
 #   1. Qt for Windows from scripts/build-qt-windows.sh (built once into a cache, else reused);
-#   2. GoogleTest cross-built from Debian's source into build-windows-gui/googletest (once);
+#   2. GoogleTest cross-built from Debian's source into build-windows/googletest, once, where
+#      scripts/test-windows.sh makes and finds it too;
 #   3. Projekt.exe, ProjektAuto.exe, the GUI tests and the Windows end-to-end tests built into
 #      build-windows-gui/, and the program deployed into build-windows-gui/deploy/ with the Qt
 #      DLLs and the plugins it loads;
@@ -16,24 +17,12 @@ jobs=$(nproc)
 toolchain="$top/cmake/mingw-w64-x86_64.cmake"
 
 qt=$("$top/scripts/build-qt-windows.sh")
-packages=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 python3-pyftpdlib unzip
-          qt6-translations-l10n)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
-        "${missing[@]}"
-fi
+"$top/scripts/lib/install-missing.sh" cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 \
+    python3-pyftpdlib unzip qt6-translations-l10n
 
-# GoogleTest for Windows, static, from the source Debian installs.
-gtest="$build/googletest"
+# GoogleTest for Windows, static, from the source Debian installs, as scripts/test-windows.sh
+# makes it, in the same place.
+gtest="$top/build-windows/googletest"
 if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake -S /usr/src/googletest -B "$gtest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest/install" -DBUILD_GMOCK=OFF \
@@ -42,21 +31,9 @@ if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$gtest/build"
 fi
 
-# The wine prefix of this build (as in scripts/test-windows.sh): made once, one server for the
-# whole run with its services started away from the build's pipes, stopped whatever happens.
+# The wine prefix of this build, its server kept for the whole run and stopped at the end.
 export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
-stop_wine() {
-    timeout 60 wineserver -k 2>/dev/null || true
-}
-trap stop_wine EXIT
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    timeout 300 wineboot -i || true # fails without 32-bit wine after making a whole prefix
-    timeout 120 wineserver -w
-    [ -f "$WINEPREFIX/system.reg" ] || { echo "no wine prefix in $WINEPREFIX" >&2; exit 1; }
-fi
-wineserver -p
-timeout 120 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+. "$top/scripts/lib/wine-prefix.sh"
 # The test programs find Qt's DLLs (and through them its plugins) in Qt's own folder, and the
 # compiler's run-time, which Qt's DLLs load, in the compiler's.
 wine_path=()
