@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "Umain.h"
 #include "platform/Paths.h"
+#include "platform/ProgramArguments.h"
 #include "platform/Text.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Modal.h"
@@ -14,7 +17,8 @@
 namespace {
 
 bool unattendedStart(int argc, char** argv) {
-    return std::any_of(argv + std::min(argc, 1), argv + argc, [](const char* a) {
+    const std::vector<std::string> arguments = platform::programArgumentsUtf8(argc, argv);
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
         return TForm1::IsAutoModeArgument(platform::fromUtf8Lossy(a));
     });
 }

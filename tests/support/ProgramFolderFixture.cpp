@@ -28,11 +28,7 @@ void setVariable(const std::string& name, const std::optional<std::string>& valu
 
 ProgramFolderFixture::ProgramFolderFixture() {
     std::filesystem::create_directory(tempFolder);
-#ifdef _WIN32
-    setEnvironment("TMP", tempFolder); // the first that Windows' temporary folder reads
-#else
-    setEnvironment("TMPDIR", tempFolder);
-#endif
+    setEnvironment(platform::kTempFolderVariable, tempFolder);
     platform::setProgramFolderForTesting(programFolder.path());
     platform::setClockForTesting([] { return platform::LocalDateTime{2024, 12, 9, 8, 5, 3}; });
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# projektauto-delivers.sh PROJEKTAUTO_EXE CHILD_STANDIN_EXE: a whole unattended send run of the
-# Windows ProjektAuto.exe under wine, as a scheduler starts it: Settings.ini beside it, a stand-in
+# projektauto-delivers.sh PROGRAM_EXE CHILD_STANDIN_EXE [ARGUMENT]: a whole unattended send run
+# of the Windows ProjektAuto.exe (or of a deployed Projekt.exe with the argument /auto, whose
+# DLLs, plugins, texts and qt.conf beside it go with it) under wine, as a scheduler starts it: Settings.ini beside it, a stand-in
 # gpg.exe (the real GnuPG for Windows is not at hand), the program in a folder with a long Czech
 # name, three data files (one with a Czech name) moved after the delivery, and a pyftpdlib server
 # on 127.0.0.1 started from this side. Judged from Linux: the exit status, the log line by line,
@@ -9,8 +10,10 @@
 # second run with the server gone ends with status 1 and leaves its source alone.
 # WINEPREFIX is the caller's.
 set -euo pipefail
-projektauto=$1
+program=$1
 child_standin=$2
+arguments=("${@:3}")
+program_name=$(basename "$program")
 work=$(mktemp -d)
 server_pid=
 stop() {
@@ -31,17 +34,22 @@ run_program() {
     local logged
     logged=$(stat -c %s "$work/Log.log" 2>/dev/null || echo 0)
     status=0
-    (cd "$work" && timeout 300 wine "$program_folder/ProjektAuto.exe") || status=$?
+    (cd "$work" && timeout 300 wine "$program_folder/$program_name" "${arguments[@]}") || status=$?
     if [ "$status" -ne 0 ] && [ "$(stat -c %s "$work/Log.log" 2>/dev/null || echo 0)" = "$logged" ]; then
-        echo "ProjektAuto.exe ended with status $status without logging anything; once more" >&2
+        echo "$program_name ended with status $status without logging anything; once more" >&2
         status=0
-        (cd "$work" && timeout 300 wine "$program_folder/ProjektAuto.exe") || status=$?
+        (cd "$work" && timeout 300 wine "$program_folder/$program_name" "${arguments[@]}") ||
+            status=$?
     fi
 }
 
 program_folder="$work/Odesílání dat programem"
 mkdir -p "$program_folder" "$work/data/podsložka" "$work/archiv" "$work/ftp"
-cp "$projektauto" "$program_folder/ProjektAuto.exe"
+if [ -f "$(dirname "$program")/qt.conf" ]; then
+    cp -r "$(dirname "$program")/." "$program_folder/"
+else
+    cp "$program" "$program_folder/"
+fi
 cp "$child_standin" "$program_folder/gpg.exe" # it encrypts as gpg is asked to
 printf 'Řádek jedna\r\nŘádek dva\r\n' >"$work/data/zpráva.txt"
 head -c 300000 /dev/urandom >"$work/data/podsložka/náhodná.bin"
@@ -75,7 +83,7 @@ with open(settings, 'wb') as f:
 PY
 
 run_program
-echo "ProjektAuto.exe ended with status $status"
+echo "$program_name ${arguments[*]} ended with status $status"
 [ "$status" -eq 0 ] || { iconv -f cp1250 -t utf-8 "$work/Log.log" >&2 || true; exit 1; }
 
 /usr/bin/python3 - "$work" "$(windows "$program_folder")" <<'PY'
@@ -160,7 +168,7 @@ wait "$server_pid" 2>/dev/null || true
 server_pid=
 printf 'druhý běh\r\n' >"$work/data/zpráva.txt"
 run_program
-echo "with the server gone ProjektAuto.exe ended with status $status"
+echo "with the server gone $program_name ended with status $status"
 [ "$status" -eq 1 ] || { iconv -f cp1250 -t utf-8 "$work/Log.log" >&2 || true; exit 1; }
 /usr/bin/python3 - "$work" <<'PY'
 import os, sys

@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 #include "platform/Exception.h"
+#include "platform/ProgramArguments.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/QtText.h"
 
@@ -18,10 +19,12 @@ namespace {
 
 Application* theApplication = nullptr;
 
+#ifndef _WIN32
 bool environmentSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
 }
+#endif
 
 } // namespace
 
@@ -54,8 +57,8 @@ private:
 
 Application::Application(int& argc, char** argv) {
     assert(!theApplication && "one application object at a time");
-    for (int i = 1; i < argc; ++i) {
-        arguments_.push_back(fromUtf8Lossy(argv[i]));
+    for (const std::string& argument : programArgumentsUtf8(argc, argv)) {
+        arguments_.push_back(fromUtf8Lossy(argument));
     }
     qt_ = std::make_unique<QtApplication>(*this, argc, argv);
     // The main form's closing ends the program (through Terminate), not the last window closed.
@@ -113,12 +116,22 @@ Text Application::Title() const {
 }
 
 bool Application::DisplayAvailable() {
+#ifdef _WIN32
+    // A Windows program always has a desktop, also when the Task Scheduler starts it without a
+    // session: its windows are then made on a desktop nobody sees.
+    return true;
+#else
     return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY") ||
            environmentSet("QT_QPA_PLATFORM");
+#endif
 }
 
 void Application::UseOffscreenPlatform() {
+#ifdef _WIN32
+    ::_putenv_s("QT_QPA_PLATFORM", "offscreen");
+#else
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#endif
 }
 
 Application& application() {

@@ -74,7 +74,8 @@ public:
     void ClearTerminateForTesting() { terminated_ = false; }
 
     // True when Qt has a display to use: DISPLAY or WAYLAND_DISPLAY is set, or a platform was
-    // chosen with QT_QPA_PLATFORM. Without one, making a QApplication aborts the process.
+    // chosen with QT_QPA_PLATFORM; always on Windows. Without one, making a QApplication aborts
+    // the process.
     static bool DisplayAvailable();
 
     // Chooses Qt's offscreen platform, which needs no display. Call before the object is made.

@@ -1,6 +1,7 @@
 #include "platform/qt/Modal.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -9,6 +10,12 @@
 
 namespace platform {
 namespace {
+
+// What a file dialog chose, with the system's separators: Qt names paths with "/" everywhere, and
+// the program shows and stores Windows paths with "\".
+QString nativePath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 // Qt's dialogs. File dialogs are owned by the active window, so that they stand over it.
 class QtModal : public Modal {
@@ -37,7 +44,11 @@ public:
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
-        return dialog.selectedFiles();
+        QStringList chosen;
+        for (const QString& file : dialog.selectedFiles()) {
+            chosen.push_back(nativePath(file));
+        }
+        return chosen;
     }
 
     std::optional<QString> SaveFile(const Text& title, const Text& fileName) override {
@@ -55,7 +66,7 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
-        return dialog.selectedFiles().constFirst();
+        return nativePath(dialog.selectedFiles().constFirst());
     }
 
     std::optional<QString> BrowseFolder(const Text& initialFolder) override {
@@ -65,7 +76,7 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
-        return dialog.selectedFiles().constFirst();
+        return nativePath(dialog.selectedFiles().constFirst());
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,12 +64,12 @@ TEST_F(BrowseAndEnable, LogBrowseAddsLogToANameWithoutExtension) {
         SCOPED_TRACE(c.chosen ? c.chosen : "cancelled");
         const QString before = dialog->EditCestaLog->text();
         if (c.chosen) {
-            modal.answerSaveFile(qs(c.chosen));
+            modal.answerSaveFile(QDir::toNativeSeparators(qs(c.chosen)));
         } else {
             modal.cancelSaveFile();
         }
         click(dialog->ButtonBrowseLog);
-        EXPECT_EQ(dialog->EditCestaLog->text(), qs(c.field));
+        EXPECT_EQ(dialog->EditCestaLog->text(), QDir::toNativeSeparators(qs(c.field)));
         ASSERT_FALSE(modal.calls().empty());
         EXPECT_EQ(modal.calls().back().kind, ModalCall::Kind::SaveFile);
         EXPECT_EQ(modal.calls().back().title, cz("Uložit log soubor"));
@@ -116,7 +117,7 @@ TEST_F(BrowseAndEnable, QtsRealSaveAndFolderDialogs) {
     guitest::whenModalOpens<QFileDialog>([&](QFileDialog* file) {
         title = file->windowTitle();
         filter = file->findChild<QComboBox*>("fileTypeCombo")->currentText();
-        directory = file->directory().absolutePath();
+        directory = QDir::toNativeSeparators(file->directory().absolutePath());
         file->findChild<QLineEdit*>("fileNameEdit")->setText("novy");
         guitest::clickAccept(file);
     });
@@ -132,7 +133,7 @@ TEST_F(BrowseAndEnable, QtsRealSaveAndFolderDialogs) {
     guitest::whenModalOpens<QFileDialog>([&](QFileDialog* folder) {
         foldersOnly = folder->fileMode() == QFileDialog::Directory &&
                       folder->testOption(QFileDialog::ShowDirsOnly);
-        directory = folder->directory().absolutePath();
+        directory = QDir::toNativeSeparators(folder->directory().absolutePath());
         guitest::clickAccept(folder);
     });
     click(dialog->ButtonBrowse);

@@ -13,6 +13,7 @@
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "gui/konfigurace/KonfiguraceFixture.h"
+#include "platform/Paths.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/RefusedSettingsWrite.h"
 
@@ -56,8 +57,8 @@ TEST_F(Save, WritesEveryKeyInItsOrder) {
                   "\r\nDeleteLog=1\r\nProxy=1\r\nProxyLogin=pavel\r\nProxyHeslo=dGFqbmU=\r\n"
                   "ProxyAdresa=proxy.local\r\nProxyPort=8021\r\nFilesMoveTo=2\r\n"
                   "FilesMoveToDir=" +
-                  archiv +
-                  "/\r\nKodovaniFTP=Windows-1250\r\nDocasnyNazev=1\r\nFTPS=0\r\nFTPSOtisk=\r\n");
+                  archiv + platform::kPathSeparator +
+                  "\r\nKodovaniFTP=Windows-1250\r\nDocasnyNazev=1\r\nFTPS=0\r\nFTPSOtisk=\r\n");
 }
 
 TEST_F(Save, TheEncodingAndTheTemporaryNameAreChosenAndShownAgain) {

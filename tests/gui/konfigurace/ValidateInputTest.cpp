@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "Unitpom.h"
 #include "base64/PasswordText.h"
 #include "gui/konfigurace/KonfiguraceFixture.h"
+#include "platform/Paths.h"
 #include "support/FileBytes.h"
+#include "support/SystemTraits.h"
 
 using guitest::qs;
 using platform::cz;
@@ -43,6 +46,9 @@ protected:
         type(d.EditProxyPort, port);
     }
 };
+
+// The system's path separator, as the user types it.
+const std::string kSep(1, platform::kPathSeparator);
 
 const char* const kPortMessage = "Port proxy serveru musí být celé číslo v rozmezí 1 - 65535. ";
 
@@ -72,7 +78,7 @@ TEST_F(ValidateInput, RefusedInputGivesItsMessageAndWritesNothing) {
         {"log in a missing folder, checked with logging off too",
          [this](auto& d) {
              click(d.CheckBoxLog);
-             type(d.EditCestaLog, missing + "/Log.log");
+             type(d.EditCestaLog, missing + kSep + "Log.log");
              click(d.CheckBoxLog);
          },
          "Adresář s log souborem neexistuje."},
@@ -113,10 +119,10 @@ TEST_F(ValidateInput, RefusedInputGivesItsMessageAndWritesNothing) {
          [this](auto& d) {
              std::string folder = logs;
              while (folder.size() < 2040) {
-                 folder += "/.";
+                 folder += kSep + ".";
              }
              click(d.CheckBoxLog);
-             type(d.EditCestaLog, folder + "/");
+             type(d.EditCestaLog, folder + kSep);
          },
          "Pole „Cesta k LOG souboru“ je příliš dlouhé, program jej neumí uložit celé."},
     };
@@ -140,10 +146,14 @@ TEST_F(ValidateInput, ALogPathOverSettingsTheProgramOrAListedFileIsRefused) {
     const std::string before = settingsBytes();
     const std::string data = programFolder.file("data.dbf");
     testsupport::writeBytes(data, "data");
-    std::filesystem::create_symlink(settingsPath, programFolder.file("link.log"));
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    for (const std::string& path : {settingsPath, programFolder.path() + "/./Settings.ini",
-                                    programFolder.file("link.log"), data, program}) {
+    std::vector<std::string> paths = {settingsPath,
+                                      programFolder.path() + kSep + "." + kSep + "Settings.ini",
+                                      data, platform::programFile()};
+    if (testsupport::canMakeSymbolicLinks(programFolder.path())) {
+        std::filesystem::create_symlink(settingsPath, programFolder.file("link.log"));
+        paths.push_back(programFolder.file("link.log"));
+    }
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         guitest::ScriptedModal caseModal;
         TFormKonfigurace dialog(nullptr, {data}); // as the main window opens it, with its list
@@ -181,9 +191,9 @@ TEST_F(ValidateInput, AcceptedInputIsStoredWithItsCompletions) {
         {"a log folder gets Log.log",
          [this](auto& d) {
              click(d.CheckBoxLog);
-             type(d.EditCestaLog, logs + "/");
+             type(d.EditCestaLog, logs + kSep);
          },
-         {{"UseLog", "1"}, {"CestaLog", logs + "/Log.log"}}},
+         {{"UseLog", "1"}, {"CestaLog", logs + kSep + "Log.log"}}},
         {"a folder named without separator is a file in its parent",
          [this](auto& d) {
              click(d.CheckBoxLog);
@@ -193,17 +203,17 @@ TEST_F(ValidateInput, AcceptedInputIsStoredWithItsCompletions) {
         {"the root gets Log.log",
          [](auto& d) {
              click(d.CheckBoxLog);
-             type(d.EditCestaLog, "/");
+             type(d.EditCestaLog, kSep);
          },
-         {{"CestaLog", "/Log.log"}}},
+         {{"CestaLog", kSep + "Log.log"}}},
         {"no log and no path", [](auto&) {}, {{"UseLog", "0"}, {"CestaLog", ""}}},
         {"move folder gets its separator",
          [this](auto& d) { moveTo(d, archiv); },
-         {{"FilesMoveTo", "2"}, {"FilesMoveToDir", archiv + "/"}}},
+         {{"FilesMoveTo", "2"}, {"FilesMoveToDir", archiv + kSep}}},
         {"move folder with its separator",
-         [this](auto& d) { moveTo(d, archiv + "/"); },
-         {{"FilesMoveToDir", archiv + "/"}}},
-        {"move to the root", [](auto& d) { moveTo(d, "/"); }, {{"FilesMoveToDir", "/"}}},
+         [this](auto& d) { moveTo(d, archiv + kSep); },
+         {{"FilesMoveToDir", archiv + kSep}}},
+        {"move to the root", [](auto& d) { moveTo(d, kSep); }, {{"FilesMoveToDir", kSep}}},
         {"blank server and login",
          [](auto& d) {
              type(d.EditFTPServer, " ");
@@ -251,13 +261,13 @@ TEST_F(ValidateInput, CorrectionsAndTypedFieldsStayWhenALaterStepFails) {
     type(dialog->EditLogin, "jan");
     type(dialog->EditHeslo, "heslo");
     click(dialog->CheckBoxLog);
-    type(dialog->EditCestaLog, logs + "/");
+    type(dialog->EditCestaLog, logs + kSep);
     moveTo(*dialog, missing);
     click(dialog->ButtonSave);
     EXPECT_EQ(modal.messages(),
               std::vector<Text>{cz("Neexistuje adresář pro přesun zdrojových souborů.")});
-    EXPECT_EQ(dialog->EditCestaLog->text(), qs(logs + "/Log.log"));
-    EXPECT_EQ(dialog->EditCestaAdresare->text(), qs(missing + "/"));
+    EXPECT_EQ(dialog->EditCestaLog->text(), qs(logs + kSep + "Log.log"));
+    EXPECT_EQ(dialog->EditCestaAdresare->text(), qs(missing + kSep));
     EXPECT_EQ(dialog->EditFTPServer->text(), "ftp.example.cz");
     EXPECT_EQ(dialog->EditHeslo->text(), "heslo");
     EXPECT_EQ(settingsBytes(), "");
@@ -267,13 +277,13 @@ TEST_F(ValidateInput, CorrectionsAndTypedFieldsStayWhenALaterStepFails) {
     proxy(*dialog, "proxy.local", "0");
     click(dialog->ButtonSave);
     EXPECT_EQ(modal.messages().back(), cz(kPortMessage));
-    EXPECT_EQ(dialog->EditCestaLog->text(), qs(logs + "/Log.log"));
-    EXPECT_EQ(dialog->EditCestaAdresare->text(), qs(archiv + "/"));
+    EXPECT_EQ(dialog->EditCestaLog->text(), qs(logs + kSep + "Log.log"));
+    EXPECT_EQ(dialog->EditCestaAdresare->text(), qs(archiv + kSep));
     type(dialog->EditProxyPort, "21");
     click(dialog->ButtonSave);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(ReadSetting("", "CestaLog", ""), logs + "/Log.log");
-    EXPECT_EQ(ReadSetting("", "FilesMoveToDir", ""), archiv + "/");
+    EXPECT_EQ(ReadSetting("", "CestaLog", ""), logs + kSep + "Log.log");
+    EXPECT_EQ(ReadSetting("", "FilesMoveToDir", ""), archiv + kSep);
 }
 
 } // namespace

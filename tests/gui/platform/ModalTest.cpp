@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -98,7 +99,7 @@ TEST(QtDialogs, OpenDialogChoosesSeveralFilesInTheInitialFolder) {
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     whenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
         title = dialog->windowTitle();
-        directory = dialog->directory().absolutePath();
+        directory = QDir::toNativeSeparators(dialog->directory().absolutePath());
         mode = dialog->fileMode();
         dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"b c.dat\" \"no-dot\" \"a.txt\"");
         clickAccept(dialog);
@@ -150,7 +151,7 @@ TEST(QtDialogs, FolderDialogOffersFoldersOnlyFromTheInitialOne) {
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     bool dirsOnly = false;
     whenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-        directory = dialog->directory().absolutePath();
+        directory = QDir::toNativeSeparators(dialog->directory().absolutePath());
         mode = dialog->fileMode();
         dirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
         clickAccept(dialog);
