@@ -20,16 +20,9 @@ qt=$("$top/scripts/build-qt-windows.sh")
 "$top/scripts/lib/install-missing.sh" cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 \
     python3-pyftpdlib unzip qt6-translations-l10n
 
-# GoogleTest for Windows, static, from the source Debian installs, as scripts/test-windows.sh
-# makes it, in the same place.
+# GoogleTest for Windows where scripts/test-windows.sh makes and finds it too.
 gtest="$top/build-windows/googletest"
-if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
-    cmake -S /usr/src/googletest -B "$gtest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest/install" -DBUILD_GMOCK=OFF \
-        -Dgtest_disable_pthreads=OFF
-    cmake --build "$gtest/build" -j"$jobs"
-    cmake --install "$gtest/build"
-fi
+"$top/scripts/lib/googletest-windows.sh" "$gtest"
 
 # The wine prefix of this build, its server kept for the whole run and stopped at the end.
 export WINEPREFIX="$build/wineprefix"

@@ -25,52 +25,13 @@ packages=(
     python3-pyftpdlib                   # the FTP server of the FTP client's and the program's tests
     unzip 7zip                          # judges of the archives of the Windows tests and programs
 )
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-if ((${#missing[@]} > 0)); then
-    sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo=(sudo)
-    fi
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
-        "${missing[@]}"
-fi
-
-# GoogleTest for Windows, static, from the source Debian installs.
+"$top/scripts/lib/install-missing.sh" "${packages[@]}"
 gtest="$build/googletest"
-if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
-    cmake -S /usr/src/googletest -B "$gtest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest/install" -DBUILD_GMOCK=OFF \
-        -Dgtest_disable_pthreads=OFF
-    cmake --build "$gtest/build" -j"$jobs"
-    cmake --install "$gtest/build"
-fi
+"$top/scripts/lib/googletest-windows.sh" "$gtest"
 
-# The wine prefix of this build: made once, stopped whatever happens below.
+# The wine prefix of this build, its server kept for the whole run and stopped at the end.
 export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
-stop_wine() {
-    timeout 60 wineserver -k 2>/dev/null || true
-}
-trap stop_wine EXIT
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    # Its status says nothing: without 32-bit wine it fails on rundll32 of syswow64 and still
-    # makes a whole 64-bit prefix. The prefix's registry tells.
-    timeout 300 wineboot -i || true
-    timeout 120 wineserver -w # the registry is on the disk once the server has ended
-    [ -f "$WINEPREFIX/system.reg" ] || { echo "no wine prefix in $WINEPREFIX" >&2; exit 1; }
-fi
-# One server for the whole run: one that ends between two test programs races with the next
-# one's start ("wine client error ... Connection reset by peer"). Its background services start
-# here, away from the pipes through which the build and ctest read the test programs.
-wineserver -p
-timeout 120 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+. "$top/scripts/lib/wine-prefix.sh"
 
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSENDER_WERROR=ON \
     -DSENDER_WITH_GUI=OFF -DSENDER_WITH_BENCHMARKS=OFF -DCMAKE_EXE_LINKER_FLAGS=-static \
