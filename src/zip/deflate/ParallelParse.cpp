@@ -13,12 +13,6 @@
 #include "zip/deflate/ParseRecords.h"
 
 std::unique_ptr<ParallelParse> ParallelParse::create(const ParallelOptions& options) {
-#ifdef _WIN32
-    // Off in Windows builds for now: under wine its threads were seen to wait forever, a few
-    // runs in a hundred, and an unattended run must never hang. The bytes are the same.
-    static_cast<void>(options);
-    return nullptr;
-#endif
     const char* plain = std::getenv("SENDER_DEFLATE_PLAIN");
     if (plain != nullptr && *plain != '\0' && std::string_view(plain) != "0") {
         return nullptr;

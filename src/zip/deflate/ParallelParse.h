@@ -52,8 +52,8 @@ public:
     static constexpr uint32_t MOST_WORKERS = 4;
 
     // Null when the machine has a single processor, when SENDER_DEFLATE_PLAIN is set in the
-    // environment (to compare with the single-threaded loop), when the threads or the memory
-    // cannot be had, and in Windows builds: the compressor then runs single-threaded.
+    // environment (to compare with the single-threaded loop), or when the threads or the memory
+    // cannot be had: the compressor then runs single-threaded.
     static std::unique_ptr<ParallelParse> create(const ParallelOptions& options = {});
 
     explicit ParallelParse(const ParallelOptions& options);
