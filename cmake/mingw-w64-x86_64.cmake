@@ -1,5 +1,5 @@
 # Cross-building for 64-bit Windows with Debian's mingw-w64. The -posix compilers: their thread
-# model has std::thread, std::mutex and std::condition_variable_any, which the compressor's
+# model has std::thread, std::mutex and std::condition_variable, which the compressor's
 # parallel parse needs (the -win32 ones lack them in GCC 12).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -14,21 +14,16 @@ inline constexpr bool kPermissionBits = false;
 inline constexpr bool kLinuxJudges = false;
 // Named pipes and devices live outside the file system's folders.
 inline constexpr bool kSpecialFiles = false;
-// The compressor's parallel parse is off in Windows builds.
-inline constexpr bool kParallelParse = false;
 #else
 inline constexpr bool kPermissionBits = true;
 inline constexpr bool kLinuxJudges = true;
 inline constexpr bool kSpecialFiles = true;
-inline constexpr bool kParallelParse = true;
 #endif
 
 inline constexpr const char* kNoPermissionBits = "Windows has no permission bits";
 inline constexpr const char* kNoSpecialFiles =
     "Windows keeps no named pipes or devices among a folder's entries";
 inline constexpr const char* kNoLinuxJudges = "the Linux judges cannot run from a Windows program";
-inline constexpr const char* kNoParallelParse =
-    "the parallel parse is off in Windows builds (its threads were seen to hang under wine)";
 
 // True when the test runs under wine, which emulates some of what Windows keeps (file times).
 bool runsUnderWine();

@@ -13,12 +13,6 @@
 #include "zip/deflate/ParseRecords.h"
 
 std::unique_ptr<ParallelParse> ParallelParse::create(const ParallelOptions& options) {
-#ifdef _WIN32
-    // Off in Windows builds for now: under wine its threads were seen to wait forever, a few
-    // runs in a hundred, and an unattended run must never hang. The bytes are the same.
-    static_cast<void>(options);
-    return nullptr;
-#endif
     const char* plain = std::getenv("SENDER_DEFLATE_PLAIN");
     if (plain != nullptr && *plain != '\0' && std::string_view(plain) != "0") {
         return nullptr;
@@ -67,22 +61,18 @@ ParallelParse::ParallelParse(const ParallelOptions& options)
         worker->finder = std::make_unique_for_overwrite<MatchFinder>();
         workers_.push_back(std::move(worker));
     }
-    for (auto& worker : workers_) {
-        worker->thread =
-            std::jthread([this, &w = *worker](std::stop_token stop) { work(stop, w); });
+    try {
+        for (auto& worker : workers_) {
+            worker->thread = std::thread([this, &w = *worker] { work(w); });
+        }
+    } catch (...) {
+        stop_workers(); // the threads already started
+        throw;
     }
 }
 
 ParallelParse::~ParallelParse() {
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-    }
-    for (auto& worker : workers_) {
-        worker->thread.request_stop();
-    }
-    changed_.notify_all();
-    // The workers' threads are joined as workers_, the last member, goes.
+    stop_workers();
 }
 
 size_t ParallelParse::memory_size() const {
@@ -212,13 +202,7 @@ bool ParallelParse::begin(CompressorState* state) {
 }
 
 void ParallelParse::end(CompressorState* state) {
-    std::unique_lock guard(lock_);
-    stopping_ = true;
-    for (Slot& slot : slots_) {
-        slot.abandon.store(true, std::memory_order_relaxed);
-    }
-    changed_.notify_all();
-    changed_.wait(guard, [&] { return busy_workers_ == 0; });
+    stop_workers();
     if (worker_check_ != nullptr) {
         state->check_text = worker_check_;
     }
@@ -267,13 +251,30 @@ void ParallelParse::release_below(uint32_t segment) {
     changed_.notify_all();
 }
 
-void ParallelParse::work(std::stop_token stop, Worker& worker) {
+// Abandons every parse and ends the workers' threads; they are joined when it returns.
+void ParallelParse::stop_workers() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        for (Slot& slot : slots_) {
+            slot.abandon.store(true, std::memory_order_relaxed);
+        }
+    }
+    changed_.notify_all();
+    for (auto& worker : workers_) {
+        if (worker->thread.joinable()) {
+            worker->thread.join();
+        }
+    }
+}
+
+void ParallelParse::work(Worker& worker) {
     for (;;) {
         Slot* slot = nullptr;
         {
             std::unique_lock guard(lock_);
-            if (!changed_.wait(guard, stop, [&] { return stopping_ || claimable(next_claim_); }) ||
-                stopping_) {
+            changed_.wait(guard, [&] { return stopping_ || claimable(next_claim_); });
+            if (stopping_) {
                 return;
             }
             const uint32_t segment = next_claim_++;
@@ -284,10 +285,9 @@ void ParallelParse::work(std::stop_token stop, Worker& worker) {
             slot->finished.store(false, std::memory_order_relaxed);
             slot->abandon.store(false, std::memory_order_relaxed);
             worker.needs.store(input_start(segment), std::memory_order_release);
-            ++busy_workers_;
             ++stats_.segments;
         }
-        parse_segment(stop, worker, *slot);
+        parse_segment(worker, *slot);
         {
             std::lock_guard guard(lock_);
             slot->finished.store(true, std::memory_order_release);
@@ -295,7 +295,6 @@ void ParallelParse::work(std::stop_token stop, Worker& worker) {
                 slot->claimed = false;
             }
             worker.needs.store(UINT64_MAX, std::memory_order_release);
-            --busy_workers_;
         }
         changed_.notify_all();
     }

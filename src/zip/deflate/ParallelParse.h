@@ -14,15 +14,17 @@
 // reads ahead through the same calls into a ring from which the workers take their input.
 //
 // Everything is set up by create(): the workers start there and wait; nothing is allocated while
-// an entry is compressed, and the memory does not depend on the input's size. The destructor
-// stops and joins the workers. One object serves one compressed stream.
+// an entry is compressed, and the memory does not depend on the input's size. The end of the
+// stream, or the destructor, stops and joins the workers. One object serves one compressed stream.
+// The threads wait on a plain mutex and condition variable with a stop flag of our own: the
+// standard library's stop tokens end a wait through a semaphore that, where the system has no
+// futex (Windows), can miss its wake-up and leave a thread waiting forever.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -50,8 +52,8 @@ public:
     static constexpr uint32_t MOST_WORKERS = 4;
 
     // Null when the machine has a single processor, when SENDER_DEFLATE_PLAIN is set in the
-    // environment (to compare with the single-threaded loop), when the threads or the memory
-    // cannot be had, and in Windows builds: the compressor then runs single-threaded.
+    // environment (to compare with the single-threaded loop), or when the threads or the memory
+    // cannot be had: the compressor then runs single-threaded.
     static std::unique_ptr<ParallelParse> create(const ParallelOptions& options = {});
 
     explicit ParallelParse(const ParallelOptions& options);
@@ -87,7 +89,7 @@ private:
     struct Worker {
         std::unique_ptr<MatchFinder> finder;
         std::atomic<uint64_t> needs{UINT64_MAX}; // the first input byte it will still read
-        std::jthread thread;
+        std::thread thread;
     };
 
     // --- Input (calling thread) ---
@@ -137,10 +139,11 @@ private:
     bool slot_holds(uint32_t segment);
 
     // --- Workers ---
-    void work(std::stop_token stop, Worker& worker);
-    void parse_segment(std::stop_token stop, Worker& worker, Slot& slot);
-    uint32_t copy_input(std::stop_token stop, Worker& worker, const Slot& slot, uint64_t from,
-                        uint8_t* to, uint32_t size);
+    void work(Worker& worker);
+    void stop_workers();
+    void parse_segment(Worker& worker, Slot& slot);
+    uint32_t copy_input(Worker& worker, const Slot& slot, uint64_t from, uint8_t* to,
+                        uint32_t size);
     void publish(Slot& slot, uint32_t bytes);
     // Wakes every thread that waits for a change; taking the lock first orders the change
     // before a waiter's look at it.
@@ -168,12 +171,11 @@ private:
     LevelRow limits_{};
 
     std::mutex lock_;
-    std::condition_variable_any changed_; // any change of the shared state below
-    bool active_ = false;                 // a stream is being parsed
-    bool stopping_ = false;               // the stream is done: workers stop
+    std::condition_variable changed_; // any change of the shared state below
+    bool active_ = false;             // a stream is being parsed
+    bool stopping_ = false;           // the stream is done: workers stop
     uint32_t next_claim_ = 0;
     uint32_t released_below_ = 0;
-    uint32_t busy_workers_ = 0;
     const char* worker_check_ = nullptr; // a failed internal check in a worker
 
     Statistics stats_;

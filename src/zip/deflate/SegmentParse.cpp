@@ -22,12 +22,12 @@ constexpr uint32_t PUBLISH_EVERY = 1024;
 
 // Copies size input bytes from offset from, waiting until they are read ahead; fewer only at the
 // end of what will ever be read ahead, or when the parse is abandoned.
-uint32_t ParallelParse::copy_input(std::stop_token stop, Worker& worker, const Slot& slot,
-                                   uint64_t from, uint8_t* to, uint32_t size) {
+uint32_t ParallelParse::copy_input(Worker& worker, const Slot& slot, uint64_t from, uint8_t* to,
+                                   uint32_t size) {
     uint64_t end;
     {
         std::unique_lock guard(lock_);
-        changed_.wait(guard, stop, [&] {
+        changed_.wait(guard, [&] {
             return staged_end_.load(std::memory_order_acquire) >= from + size ||
                    staging_final_.load(std::memory_order_acquire) ||
                    slot.abandon.load(std::memory_order_relaxed);
@@ -53,7 +53,7 @@ void ParallelParse::publish(Slot& slot, uint32_t bytes) {
     notify();
 }
 
-void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& slot) {
+void ParallelParse::parse_segment(Worker& worker, Slot& slot) {
     MatchFinder& finder = *worker.finder;
     const char* check_text = nullptr;
     RecordWriter records;
@@ -71,8 +71,7 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
     finder.block_origin = 0;
     finder.match_pos = 0;
     finder.cur_pos = 0;
-    finder.bytes_ahead =
-        copy_input(stop, worker, slot, window_base, finder.window_buf, WINDOW_BUF_SIZE);
+    finder.bytes_ahead = copy_input(worker, slot, window_base, finder.window_buf, WINDOW_BUF_SIZE);
     finder.input_ended = finder.bytes_ahead < WINDOW_BUF_SIZE;
     if (finder.bytes_ahead < warm + MIN_LOOKAHEAD) {
         publish(slot, 0);
@@ -130,7 +129,7 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
             }
             const uint32_t data_end = finder.cur_pos + finder.bytes_ahead;
             const uint32_t free = WINDOW_BUF_SIZE - data_end;
-            const uint32_t n = copy_input(stop, worker, slot, window_base + data_end,
+            const uint32_t n = copy_input(worker, slot, window_base + data_end,
                                           finder.window_buf + data_end, free);
             finder.bytes_ahead += n;
             finder.input_ended = n < free;
@@ -138,7 +137,7 @@ void ParallelParse::parse_segment(std::stop_token stop, Worker& worker, Slot& sl
         if (++since_publish == PUBLISH_EVERY) {
             since_publish = 0;
             publish(slot, records.complete());
-            if (slot.abandon.load(std::memory_order_relaxed) || stop.stop_requested()) {
+            if (slot.abandon.load(std::memory_order_relaxed)) {
                 break;
             }
         }

@@ -107,8 +107,9 @@ DeflateRun deflate_bytes(std::string_view input, const DeflateOptions& options) 
     state->read_input = read_input;
     state->write_output = write_output;
 
-    std::unique_ptr<ParallelParse> parallel;
+    // The watchdog outlives the workers: it also guards their stop in the destructor.
     std::optional<Watchdog> watchdog;
+    std::unique_ptr<ParallelParse> parallel;
     if (options.parallel) {
         watchdog.emplace();
         parallel = std::make_unique<ParallelParse>(*options.parallel);

@@ -12,7 +12,6 @@
 
 #include "DeflateRun.h"
 #include "TestInputs.h"
-#include "support/SystemTraits.h"
 #include "zip/deflate/Deflate.h"
 
 namespace deflatetest {
@@ -89,9 +88,6 @@ DeflateRun expect_same_as_single_threaded(const std::string& input, const Deflat
 }
 
 TEST(ParallelParse, GivesTheSingleThreadedBytesOnEveryInputAtEveryLevel) {
-    if (!testsupport::kParallelParse) {
-        GTEST_SKIP() << testsupport::kNoParallelParse;
-    }
     for (const Input& input : inputs()) {
         ASSERT_GT(input.bytes.size(), 200000u) << input.name << " could not be read";
         for (int32_t level = 1; level <= 8; ++level) {
@@ -111,9 +107,6 @@ TEST(ParallelParse, GivesTheSingleThreadedBytesOnEveryInputAtEveryLevel) {
 
 // Levels outside 1..8 fail the level check, and the run completes all the same.
 TEST(ParallelParse, GivesTheSameBytesAtLevelsThatFailTheCheck) {
-    if (!testsupport::kParallelParse) {
-        GTEST_SKIP() << testsupport::kNoParallelParse;
-    }
     for (const int32_t level : {0, 9, -1, 12}) {
         const std::string label = "level " + std::to_string(level);
         const DeflateRun run =
@@ -124,9 +117,6 @@ TEST(ParallelParse, GivesTheSameBytesAtLevelsThatFailTheCheck) {
 }
 
 TEST(ParallelParse, GivesTheSameBytesHoweverTheReadsAreAnswered) {
-    if (!testsupport::kParallelParse) {
-        GTEST_SKIP() << testsupport::kNoParallelParse;
-    }
     struct Reads {
         const char* name;
         uint32_t max_read;
@@ -167,9 +157,6 @@ TEST(ParallelParse, GivesTheSameBytesHoweverTheReadsAreAnswered) {
 // searches it waits for the workers, so that it meets their parses where the input lets it, and
 // not only where a worker happens to be ahead: the counts below do not depend on scheduling.
 TEST(ParallelParse, SearchesItselfWhereTheParsesDoNotMeet) {
-    if (!testsupport::kParallelParse) {
-        GTEST_SKIP() << testsupport::kNoParallelParse;
-    }
     struct Setup {
         const char* name;
         uint32_t workers;
@@ -209,9 +196,6 @@ TEST(ParallelParse, SearchesItselfWhereTheParsesDoNotMeet) {
 // on, both hold a byte back at the same position, but with matches of different lengths: they are
 // not in step, and taking over there would change the output.
 TEST(ParallelParse, TakesOverAParseOnlyWhereItIsInTheSameState) {
-    if (!testsupport::kParallelParse) {
-        GTEST_SKIP() << testsupport::kNoParallelParse;
-    }
     // Filler without the marker bytes c, d, e and y, so that no copy starts earlier than meant.
     const auto filler = [](size_t n, uint32_t seed) {
         std::string bytes = random_bytes(n, seed);
@@ -244,9 +228,6 @@ TEST(ParallelParse, TakesOverAParseOnlyWhereItIsInTheSameState) {
 // Lengths at the edges of the parallel parse: the shortest input it takes, inputs that end
 // just after a segment starts or where a chunk of read-ahead ends.
 TEST(ParallelParse, GivesTheSameBytesForLengthsAroundItsBoundaries) {
-    if (!testsupport::kParallelParse) {
-        GTEST_SKIP() << testsupport::kNoParallelParse;
-    }
     const std::string base = mixed_bytes(330000, 41);
     DeflateOptions options = small_segments(8);
     options.parallel->segment_size = 40000;
@@ -271,9 +252,6 @@ TEST(ParallelParse, GivesTheSameBytesForLengthsAroundItsBoundaries) {
 
 // The compressor's memory with as many workers as it ever starts: fixed, and under 8 MiB.
 TEST(ParallelParse, KeepsTheCompressorUnder8MiB) {
-    if (!testsupport::kParallelParse) {
-        GTEST_SKIP() << testsupport::kNoParallelParse;
-    }
     for (uint32_t workers = 1; workers <= ParallelParse::MOST_WORKERS; ++workers) {
         ParallelOptions options;
         options.workers = workers;
