@@ -26,9 +26,11 @@ features=(
     -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_zstd=OFF
 )
-# The cache is complete for exactly this version, these options and this toolchain.
+# The cache is complete for exactly this version, these options and this toolchain (its settings:
+# a comment changes no build).
 toolchain=$top/cmake/mingw-w64-x86_64.cmake
-stamp=$(printf '%s\n' "$qt_version" "${features[@]}" | cat - "$toolchain" | sha256sum | cut -c1-16)
+stamp=$( (printf '%s\n' "$qt_version" "${features[@]}"; grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$toolchain") |
+    sha256sum | cut -c1-16)
 install_dir=$cache/qt-$qt_version-mingw-$stamp
 marker=$install_dir/.complete
 
