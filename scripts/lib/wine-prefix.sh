@@ -16,5 +16,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 120 wineserver -w
     [ -f "$WINEPREFIX/system.reg" ] || { echo "no wine prefix in $WINEPREFIX" >&2; exit 1; }
 fi
-wineserver -p
+# A server left running for this prefix (an interrupted run) refuses a second one: it is used.
+wineserver -p || echo "A wine server runs for $WINEPREFIX already; it is used." >&2
 timeout 120 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
