@@ -16,6 +16,12 @@
 // each hash together, so that four loads of a walk are on the way at once and an insert waits for
 // none.
 //
+// The 8-byte chain pays for its inserts only where strings share four bytes but not eight, as in
+// prose; in markup with long repeats most members of the 4-byte chain are worth measuring anyway.
+// So its use is chosen per period of input by how many rounds the walks took with a match of 7
+// bytes in hand (choose_prefix_chains); out of use it is neither updated nor slid, and it catches
+// up (or is emptied and refilled from a window back) when it is taken up again.
+//
 // When the position reaches SLIDE_AT the upper half of the window moves down and every position
 // in the chains moves with it; positions that fall out become 0, which also means "none", so
 // position 0 can never be a match source.
@@ -55,11 +61,14 @@ void slide_window(MatchFinder& finder) {
     if (!finder.chains_unused) {
         shift(finder.hash_first, HASH_SIZE);
         shift(finder.chain_prev, WINDOW_SIZE);
-        for (PrefixChain& chain : finder.prefix) {
-            shift(chain.heads, 4 * PREFIX_HASH_SIZE);
-            shift(chain.skip, WINDOW_SIZE);
+        // The longest prefix chain out of use is left as it is, and emptied before its next use.
+        const uint32_t chains = finder.longest_used ? PREFIX_CHAINS : PREFIX_CHAINS - 1;
+        for (uint32_t c = 0; c < chains; ++c) {
+            shift(finder.prefix[c].heads, 4 * PREFIX_HASH_SIZE);
+            shift(finder.prefix[c].skip, WINDOW_SIZE);
         }
-        finder.prefix_end = finder.prefix_end >= WINDOW_SIZE ? finder.prefix_end - WINDOW_SIZE : 0;
+        finder.longest_stale = finder.longest_stale || !finder.longest_used;
+        shift(finder.prefix_end, PREFIX_CHAINS);
     }
 }
 
@@ -180,29 +189,23 @@ uint32_t prefix_hash(uint32_t chain, const uint8_t* bytes) {
     return static_cast<uint32_t>((load8(bytes) * 0x9E3779B97F4A7C15ull) >> (64 - PREFIX_HASH_BITS));
 }
 
-// The longest prefix chain whose strings every match longer than best begins with; best is at
-// least prefix_length[0] − 1.
-uint32_t chain_for(uint32_t best) {
+// The longest of the first `chains` prefix chains whose strings every match longer than best
+// begins with; best is at least prefix_length[0] − 1.
+uint32_t chain_for(uint32_t best, uint32_t chains) {
     uint32_t chain = 0;
-    while (chain + 1 < PREFIX_CHAINS && prefix_length[chain + 1] <= best + 1) {
+    while (chain + 1 < chains && prefix_length[chain + 1] <= best + 1) {
         ++chain;
     }
     return chain;
 }
 
-// Inserts the positions from prefix_end up to cur_pos into the prefix chains. They are inserted
-// only now, when a search needs them, because only now are their bytes surely in the window.
-// Positions a window back or more cannot be reached and are left out.
-void update_prefix_chains(MatchFinder& finder) {
+// Inserts the positions from `from` up to `to` into the prefix chains First to Last.
+template <uint32_t First, uint32_t Last>
+void insert_prefixes(MatchFinder& finder, uint32_t from, uint32_t to) {
     // Locals: the compiler cannot tell that the stores leave the finder's fields alone.
-    const uint32_t end = finder.cur_pos;
     const uint8_t* window = finder.window_buf;
-    uint32_t pos = finder.prefix_end;
-    if (end > WINDOW_SIZE) {
-        pos = std::max(pos, end - WINDOW_SIZE);
-    }
-    for (; pos < end; ++pos) {
-        for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
+    for (uint32_t pos = from; pos < to; ++pos) {
+        for (uint32_t c = First; c <= Last; ++c) {
             PrefixChain& chain = finder.prefix[c];
             uint16_t* heads = chain.heads + 4 * prefix_hash(c, window + pos);
             const uint64_t recent = recent_positions(heads);
@@ -210,7 +213,53 @@ void update_prefix_chains(MatchFinder& finder) {
             set_recent_positions(heads, (recent << 16) | pos);
         }
     }
-    finder.prefix_end = end;
+}
+
+// Brings the prefix chains in use up to cur_pos, each from where it stands. Positions enter them
+// only when a search needs them, because only then are their bytes surely in the window.
+// Positions a window back or more cannot be reached and are left out: a chain that was out of use
+// for a window or longer keeps older entries, but every walk stops before them.
+template <uint32_t Chains>
+void update_prefix_chains(MatchFinder& finder) {
+    static_assert(PREFIX_CHAINS == 2 && (Chains == 1 || Chains == 2));
+    const uint32_t end = finder.cur_pos;
+    const uint32_t reach = end > WINDOW_SIZE ? end - WINDOW_SIZE : 0;
+    const uint32_t short_end = finder.prefix_end[0];
+    finder.period_bytes += end - short_end;
+    if constexpr (Chains == 2) {
+        if (finder.longest_stale) {
+            PrefixChain& longest = finder.prefix[PREFIX_CHAINS - 1];
+            std::fill(std::begin(longest.heads), std::end(longest.heads), 0);
+            finder.prefix_end[1] = 0;
+            finder.longest_stale = false;
+        }
+        if (finder.prefix_end[1] < short_end) {
+            insert_prefixes<1, 1>(finder, std::max(finder.prefix_end[1], reach), short_end);
+        }
+        finder.prefix_end[1] = end;
+    }
+    insert_prefixes<0, Chains - 1>(finder, std::max(short_end, reach), end);
+    finder.prefix_end[0] = end;
+}
+
+// Input bytes per period, and the rounds per 16 input bytes that the walk takes with a match of
+// LONGEST_PREFIX − 1 bytes in hand, at which the longest prefix chain pays for its inserts: those
+// it takes up again after a period without it, and those it keeps it in use (its walks take half
+// the shorter chain's rounds or fewer, so the bars differ; between them, the chains stay as they
+// are).
+inline constexpr uint32_t PREFIX_PERIOD = 65536;
+inline constexpr uint64_t ROUNDS_TO_TAKE_LONGEST = 24;
+inline constexpr uint64_t ROUNDS_TO_KEEP_LONGEST = 8;
+
+void choose_prefix_chains(MatchFinder& finder) {
+    if (finder.period_bytes < PREFIX_PERIOD) {
+        return;
+    }
+    const uint64_t rounds = finder.long_rounds;
+    const uint64_t bar = finder.longest_used ? ROUNDS_TO_KEEP_LONGEST : ROUNDS_TO_TAKE_LONGEST;
+    finder.longest_used = rounds * 16 >= bar * finder.period_bytes;
+    finder.period_bytes = 0;
+    finder.long_rounds = 0;
 }
 
 // One search: the string at cur_pos, the longest match found so far, and the walk's limits.
@@ -292,14 +341,17 @@ uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t can
 // just taken would have been taken already, had they been longer. A prefix chain also holds
 // strings that merely hash alike: they fail the comparison of the first four bytes, and only
 // strings that pass it have a rank on our three-byte chain.
-uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
+namespace {
+
+template <uint32_t Chains>
+uint32_t walk_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
     // The walk starts at the string's entry in one of the prefix chains: its line is on the way
     // while the chains are brought up to date.
-    for (uint32_t c = 0; c < PREFIX_CHAINS; ++c) {
+    for (uint32_t c = 0; c < Chains; ++c) {
         __builtin_prefetch(finder.prefix[c].heads +
                            4 * prefix_hash(c, finder.window_buf + finder.cur_pos));
     }
-    update_prefix_chains(finder);
+    update_prefix_chains<Chains>(finder);
     Search search(finder, check_text);
     // The candidate of rank last_rank is the last that the three-byte walk visits; with no steps
     // at all it would never stop, and last_rank wraps round to the largest value.
@@ -321,8 +373,17 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
     // offset best is checked against the steps too, so that a long chain ends where the
     // three-byte walk does.
     uint32_t rounds = 0;
+    // The rounds from the one in which the best match reached LONGEST_PREFIX − 1 bytes on count
+    // towards the choice of chains.
+    uint32_t long_from = search.best >= LONGEST_PREFIX - 1 ? 0 : UINT32_MAX;
+    const auto done = [&] {
+        if (long_from != UINT32_MAX) {
+            finder.long_rounds += rounds - long_from;
+        }
+        return search.best;
+    };
     for (;;) {
-        const uint32_t chain = chain_for(search.best);
+        const uint32_t chain = chain_for(search.best, Chains);
         const PrefixChain& links = finder.prefix[chain];
         const uint64_t recent = recent_positions(links.heads + 4 * prefix_hash(chain, search.scan));
         // The next four members, each followed by the one four steps further down.
@@ -337,23 +398,26 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
             for (uint32_t i = 0; i < 4; ++i) {
                 const uint32_t member = members[i];
                 if (member <= floor) {
-                    return search.best;
+                    return done();
                 }
                 members[i] = links.skip[member & WINDOW_MASK];
                 const uint8_t* match = search.window + member;
                 if (load4(match + search.best - 3) == scan_end && load4(match) == scan_start)
                     [[unlikely]] {
                     if (beyond_steps(member) || search.measure(member)) {
-                        return search.best;
+                        return done();
                     }
-                    if (chain_for(search.best) != chain) {
+                    if (long_from == UINT32_MAX && search.best >= LONGEST_PREFIX - 1) {
+                        long_from = rounds;
+                    }
+                    if (chain_for(search.best, Chains) != chain) {
                         switched = true; // a longer prefix's chain from its head
                         break;
                     }
                     scan_end = load4(search.scan + search.best - 3);
                 } else if (i == 0 && rounds % 4 == 0 && load4(match) == scan_start &&
                            beyond_steps(member)) [[unlikely]] {
-                    return search.best;
+                    return done();
                 }
             }
             if (switched) {
@@ -361,4 +425,12 @@ uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint
             }
         }
     }
+}
+
+} // namespace
+
+uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
+    choose_prefix_chains(finder);
+    return finder.longest_used ? walk_prefix_chains<PREFIX_CHAINS>(finder, check_text, candidate)
+                               : walk_prefix_chains<1>(finder, check_text, candidate);
 }

@@ -65,7 +65,11 @@ inline void clear_prefix_chains(MatchFinder& finder, uint32_t from) {
     for (PrefixChain& chain : finder.prefix) {
         std::fill(std::begin(chain.heads), std::end(chain.heads), 0);
     }
-    finder.prefix_end = from;
+    std::fill(std::begin(finder.prefix_end), std::end(finder.prefix_end), from);
+    finder.longest_used = true;
+    finder.longest_stale = false;
+    finder.period_bytes = 0;
+    finder.long_rounds = 0;
 }
 
 // Makes the hash chains what the single-threaded loop has at cur_pos: every position up to 32 KiB

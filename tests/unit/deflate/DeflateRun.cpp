@@ -120,7 +120,7 @@ DeflateRun deflate_bytes(std::string_view input, const DeflateOptions& options) 
     bitwriter_init(state.get(), out_buffer.data(), options.out_capacity, true);
     ct_init(state.get());
     match_init(state.get(), options.level, &run.flags);
-    run.reported = compress_lazy(state.get());
+    run.reported = options.compress ? options.compress(state.get()) : compress_lazy(state.get());
     run.check_text = state->check_text;
     if (parallel != nullptr) {
         run.parallel = parallel->statistics();

@@ -2,6 +2,7 @@
 // Runs the compressor over bytes in memory, as the ZIP writer drives it.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct DeflateOptions {
     // Compress with workers (ParallelParse) set up with these, single-threaded when empty. The
     // number of workers must be given: they are made as told, not one per processor.
     std::optional<ParallelOptions> parallel;
+    // The loop that compresses, set up as compress_lazy is (which runs when empty).
+    std::function<uint32_t(CompressorState*)> compress;
 };
 
 struct DeflateRun {
