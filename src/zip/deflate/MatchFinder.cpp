@@ -18,9 +18,10 @@
 //
 // The 8-byte chain pays for its inserts only where strings share four bytes but not eight, as in
 // prose; in markup with long repeats most members of the 4-byte chain are worth measuring anyway.
-// So its use is chosen per period of input by how many rounds the walks took with a match of 7
-// bytes in hand (choose_prefix_chains); out of use it is neither updated nor slid, and it catches
-// up (or is emptied and refilled from a window back) when it is taken up again.
+// So at each slide of the window, the rounds that the walks took with a match of 7 bytes in hand
+// since the last one decide whether it is used until the next (choose_prefix_chains); out of use
+// it is neither updated nor slid, and when it is taken up again it catches up, or is emptied and
+// refilled from a window back when it missed a slide.
 //
 // When the position reaches SLIDE_AT the upper half of the window moves down and every position
 // in the chains moves with it; positions that fall out become 0, which also means "none", so
@@ -48,6 +49,25 @@ void read_more(MatchFinder& finder, uint8_t* buffer, uint32_t size) {
 
 } // namespace
 
+namespace {
+
+// The rounds per 16 input bytes that the walks take with a match of LONGEST_PREFIX − 1 bytes in
+// hand, at which the longest prefix chain pays for its inserts: those at which it is taken up
+// again after a period without it, and those at which it stays in use (in use, its walks take half
+// the shorter chain's rounds or fewer, so the bars differ; between them, nothing changes).
+inline constexpr uint64_t ROUNDS_TO_TAKE_LONGEST = 24;
+inline constexpr uint64_t ROUNDS_TO_KEEP_LONGEST = 8;
+
+// Chooses whether the next period (the input up to the next slide) uses the longest prefix chain,
+// by the rounds counted in this one.
+void choose_prefix_chains(MatchFinder& finder) {
+    const uint64_t bar = finder.longest_used ? ROUNDS_TO_KEEP_LONGEST : ROUNDS_TO_TAKE_LONGEST;
+    finder.longest_used = uint64_t{finder.long_rounds} * 16 >= bar * WINDOW_SIZE;
+    finder.long_rounds = 0;
+}
+
+} // namespace
+
 void slide_window(MatchFinder& finder) {
     std::memcpy(finder.window_buf, finder.window_buf + WINDOW_SIZE, WINDOW_SIZE);
     finder.match_pos -= WINDOW_SIZE;
@@ -69,6 +89,7 @@ void slide_window(MatchFinder& finder) {
         }
         finder.longest_stale = finder.longest_stale || !finder.longest_used;
         shift(finder.prefix_end, PREFIX_CHAINS);
+        choose_prefix_chains(finder);
     }
 }
 
@@ -225,7 +246,6 @@ void update_prefix_chains(MatchFinder& finder) {
     const uint32_t end = finder.cur_pos;
     const uint32_t reach = end > WINDOW_SIZE ? end - WINDOW_SIZE : 0;
     const uint32_t short_end = finder.prefix_end[0];
-    finder.period_bytes += end - short_end;
     if constexpr (Chains == 2) {
         if (finder.longest_stale) {
             PrefixChain& longest = finder.prefix[PREFIX_CHAINS - 1];
@@ -240,26 +260,6 @@ void update_prefix_chains(MatchFinder& finder) {
     }
     insert_prefixes<0, Chains - 1>(finder, std::max(short_end, reach), end);
     finder.prefix_end[0] = end;
-}
-
-// Input bytes per period, and the rounds per 16 input bytes that the walk takes with a match of
-// LONGEST_PREFIX − 1 bytes in hand, at which the longest prefix chain pays for its inserts: those
-// it takes up again after a period without it, and those it keeps it in use (its walks take half
-// the shorter chain's rounds or fewer, so the bars differ; between them, the chains stay as they
-// are).
-inline constexpr uint32_t PREFIX_PERIOD = 65536;
-inline constexpr uint64_t ROUNDS_TO_TAKE_LONGEST = 24;
-inline constexpr uint64_t ROUNDS_TO_KEEP_LONGEST = 8;
-
-void choose_prefix_chains(MatchFinder& finder) {
-    if (finder.period_bytes < PREFIX_PERIOD) {
-        return;
-    }
-    const uint64_t rounds = finder.long_rounds;
-    const uint64_t bar = finder.longest_used ? ROUNDS_TO_KEEP_LONGEST : ROUNDS_TO_TAKE_LONGEST;
-    finder.longest_used = rounds * 16 >= bar * finder.period_bytes;
-    finder.period_bytes = 0;
-    finder.long_rounds = 0;
 }
 
 // One search: the string at cur_pos, the longest match found so far, and the walk's limits.
@@ -430,7 +430,6 @@ uint32_t walk_prefix_chains(MatchFinder& finder, const char*& check_text, uint32
 } // namespace
 
 uint32_t search_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
-    choose_prefix_chains(finder);
     return finder.longest_used ? walk_prefix_chains<PREFIX_CHAINS>(finder, check_text, candidate)
                                : walk_prefix_chains<1>(finder, check_text, candidate);
 }

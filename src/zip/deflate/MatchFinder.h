@@ -51,11 +51,11 @@ struct MatchFinder {
     uint32_t prefix_end[PREFIX_CHAINS]; // per prefix chain: the positions below it are in it
     // Whether searches follow the longest prefix chain (else they stay in the shorter one). It
     // saves steps on text whose strings share short prefixes but not long ones, and costs an
-    // insert at every position; each period the walk's own count decides whether it pays.
+    // insert at every position; at each slide the walks' own count decides whether it pays.
     bool longest_used;
-    bool longest_stale;    // it missed a slide while out of use: it is emptied before its next use
-    uint32_t period_bytes; // positions passed in the current period
-    uint32_t long_rounds;  // rounds walked in it with a match of LONGEST_PREFIX − 1 bytes in hand
+    bool longest_stale; // it missed a slide while out of use: it is emptied before its next use
+    uint32_t
+        long_rounds; // rounds walked since the last slide with LONGEST_PREFIX − 1 bytes in hand
 
     uint32_t window_limit;   // WINDOW_BUF_SIZE
     int32_t block_origin;    // where the current block's input starts; negative once slid past it

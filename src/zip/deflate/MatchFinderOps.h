@@ -68,7 +68,6 @@ inline void clear_prefix_chains(MatchFinder& finder, uint32_t from) {
     std::fill(std::begin(finder.prefix_end), std::end(finder.prefix_end), from);
     finder.longest_used = true;
     finder.longest_stale = false;
-    finder.period_bytes = 0;
     finder.long_rounds = 0;
 }
 

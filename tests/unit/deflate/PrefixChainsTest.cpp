@@ -24,6 +24,7 @@ struct CheckedSearches {
     uint32_t searches = 0;
     uint32_t differences = 0;
     uint32_t changes = 0; // searches in another state of the longest chain than the one before
+    bool longest_before = true;
 
     bool at_position(CompressorState*, bool, uint32_t, uint32_t&) { return true; }
 
@@ -41,13 +42,12 @@ struct CheckedSearches {
         const uint32_t expected_pos = finder.match_pos;
         finder.match_pos = match_pos;
 
-        const bool longest_before = finder.longest_used;
         if (schedule) {
             finder.longest_used = schedule(searches);
-            finder.period_bytes = 0; // no choice of the finder's own in this search
         }
-        const uint32_t found = search_prefix_chains(finder, state->check_text, candidate);
         changes += finder.longest_used != longest_before;
+        longest_before = finder.longest_used;
+        const uint32_t found = search_prefix_chains(finder, state->check_text, candidate);
         ++searches;
         if (found != expected ||
             (found > finder.prev_match_len && finder.match_pos != expected_pos)) {
