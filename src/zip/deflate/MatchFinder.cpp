@@ -47,10 +47,6 @@ void read_more(MatchFinder& finder, uint8_t* buffer, uint32_t size) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // The rounds per 16 input bytes that the walks take with a match of LONGEST_PREFIX − 1 bytes in
 // hand, at which the longest prefix chain pays for its inserts: those at which it is taken up
 // again after a period without it, and those at which it stays in use (in use, its walks take half
@@ -333,6 +329,8 @@ uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t can
     return search.best;
 }
 
+namespace {
+
 // Every candidate that can beat a match of best bytes begins with best + 1 bytes of the string,
 // so it is in the prefix chain of the longest prefix that best + 1 covers, and each prefix chain
 // lists such candidates in the order of the three-byte chain. The walk skips the others; the ranks
@@ -341,8 +339,6 @@ uint32_t search_chain(MatchFinder& finder, const char*& check_text, uint32_t can
 // just taken would have been taken already, had they been longer. A prefix chain also holds
 // strings that merely hash alike: they fail the comparison of the first four bytes, and only
 // strings that pass it have a rank on our three-byte chain.
-namespace {
-
 template <uint32_t Chains>
 uint32_t walk_prefix_chains(MatchFinder& finder, const char*& check_text, uint32_t candidate) {
     // The walk starts at the string's entry in one of the prefix chains: its line is on the way
