@@ -90,7 +90,8 @@ constexpr std::uint64_t kReduce64 = constantOfPower(64); // x^64
 constexpr std::uint64_t kBarrettQuotient = reflected33(x64DividedByP()); // x^64 / P
 constexpr std::uint64_t kBarrettPolynomial = reflected33(kPolynomial);   // P
 
-// Below this length the tables are as fast as setting up the lanes.
+// What the four lanes take at the least; from there on folding beats the tables (64 bytes: 19 ns
+// against 25 ns a call on the machine it was written on).
 constexpr std::size_t kMinimumFoldingLength = 64;
 
 #define SENDER_CRC32_TARGET __attribute__((target("pclmul,sse4.1")))

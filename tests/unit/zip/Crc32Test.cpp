@@ -1,5 +1,6 @@
 #include "zip/Crc32.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
