@@ -2,8 +2,9 @@
 // scripts/make-bench-corpus.sh) through ZipAddEntry into a file, and compares the time with
 // the compressor alone on the same bytes from memory, and with the CRC-32 alone. Prints, per
 // file, the best of RUNS runs: MB/s (10^6 input bytes per second) through the writer and of
-// Deflate alone, and the share that the writer's reading, CRC-32 and writing add to the
-// Deflate time. Both use the compressor's workers unless SENDER_DEFLATE_PLAIN is set.
+// Deflate alone, the share that the writer's reading, CRC-32 and writing add to the Deflate
+// time, and the CRC-32's own MB/s. Both use the compressor's workers unless SENDER_DEFLATE_PLAIN
+// is set.
 
 #include <algorithm>
 #include <chrono>
@@ -99,8 +100,8 @@ int main(int argc, char** argv) {
 
     std::printf("level 8, best of %d runs; overhead = (writer - Deflate alone) / Deflate alone\n",
                 runs);
-    std::printf("%-11s %9s %12s %12s %9s %9s\n", "file", "MB", "writer MB/s", "Deflate MB/s",
-                "overhead", "CRC-32");
+    std::printf("%-11s %9s %12s %12s %9s %9s %11s\n", "file", "MB", "writer MB/s", "Deflate MB/s",
+                "overhead", "CRC-32", "CRC MB/s");
     for (const char* name : {"text.bin", "binary.bin", "mixed.bin"}) {
         const std::string source = folder + "/" + name;
         const std::string input = testsupport::readBytes(source);
@@ -113,8 +114,9 @@ int main(int argc, char** argv) {
             crc = std::min(crc, crcSeconds(input));
         }
         const double megabytes = static_cast<double>(input.size()) / 1e6;
-        std::printf("%-11s %9.1f %12.1f %12.1f %8.1f%% %8.1f%%\n", name, megabytes, megabytes / zip,
-                    megabytes / deflate, 100 * (zip - deflate) / deflate, 100 * crc / deflate);
+        std::printf("%-11s %9.1f %12.1f %12.1f %8.1f%% %8.1f%% %11.0f\n", name, megabytes,
+                    megabytes / zip, megabytes / deflate, 100 * (zip - deflate) / deflate,
+                    100 * crc / deflate, megabytes / crc);
     }
     ::unlink(archive.c_str());
     return 0;
