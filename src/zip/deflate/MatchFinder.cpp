@@ -18,8 +18,8 @@
 //
 // The 8-byte chain pays for its inserts only where strings share four bytes but not eight, as in
 // prose; in markup with long repeats most members of the 4-byte chain are worth measuring anyway.
-// So at each slide of the window, the rounds that the walks took with a match of 7 bytes in hand
-// since the last one decide whether it is used until the next (choose_prefix_chains); out of use
+// So at each slide of the window, the rounds that the prefix walks took since the last one decide
+// whether it is used until the next (choose_prefix_chains); out of use
 // it is neither updated nor slid, and when it is taken up again it catches up, or is emptied and
 // refilled from a window back when it missed a slide.
 //
@@ -47,19 +47,19 @@ void read_more(MatchFinder& finder, uint8_t* buffer, uint32_t size) {
     }
 }
 
-// The rounds per 16 input bytes that the walks take with a match of LONGEST_PREFIX − 1 bytes in
-// hand, at which the longest prefix chain pays for its inserts: those at which it is taken up
-// again after a period without it, and those at which it stays in use (in use, its walks take half
-// the shorter chain's rounds or fewer, so the bars differ; between them, nothing changes).
-inline constexpr uint64_t ROUNDS_TO_TAKE_LONGEST = 24;
-inline constexpr uint64_t ROUNDS_TO_KEEP_LONGEST = 8;
+// The rounds per 16 input bytes that the prefix walks take, at which the longest prefix chain pays
+// for its inserts: those at which it is taken up again after a period without it, and those at
+// which it stays in use (in use, it saves the walks most of their rounds with long matches in
+// hand, so the bars differ; between them, nothing changes).
+inline constexpr uint64_t ROUNDS_TO_TAKE_LONGEST = 28;
+inline constexpr uint64_t ROUNDS_TO_KEEP_LONGEST = 12;
 
 // Chooses whether the next period (the input up to the next slide) uses the longest prefix chain,
 // by the rounds counted in this one.
 void choose_prefix_chains(MatchFinder& finder) {
     const uint64_t bar = finder.longest_used ? ROUNDS_TO_KEEP_LONGEST : ROUNDS_TO_TAKE_LONGEST;
-    finder.longest_used = uint64_t{finder.long_rounds} * 16 >= bar * WINDOW_SIZE;
-    finder.long_rounds = 0;
+    finder.longest_used = uint64_t{finder.walk_rounds} * 16 >= bar * WINDOW_SIZE;
+    finder.walk_rounds = 0;
 }
 
 } // namespace
@@ -369,13 +369,9 @@ uint32_t walk_prefix_chains(MatchFinder& finder, const char*& check_text, uint32
     // offset best is checked against the steps too, so that a long chain ends where the
     // three-byte walk does.
     uint32_t rounds = 0;
-    // The rounds from the one in which the best match reached LONGEST_PREFIX − 1 bytes on count
-    // towards the choice of chains.
-    uint32_t long_from = search.best >= LONGEST_PREFIX - 1 ? 0 : UINT32_MAX;
+    // Every round counts towards the choice of chains.
     const auto done = [&] {
-        if (long_from != UINT32_MAX) {
-            finder.long_rounds += rounds - long_from;
-        }
+        finder.walk_rounds += rounds;
         return search.best;
     };
     for (;;) {
@@ -402,9 +398,6 @@ uint32_t walk_prefix_chains(MatchFinder& finder, const char*& check_text, uint32
                     [[unlikely]] {
                     if (beyond_steps(member) || search.measure(member)) {
                         return done();
-                    }
-                    if (long_from == UINT32_MAX && search.best >= LONGEST_PREFIX - 1) {
-                        long_from = rounds;
                     }
                     if (chain_for(search.best, Chains) != chain) {
                         switched = true; // a longer prefix's chain from its head

@@ -53,9 +53,8 @@ struct MatchFinder {
     // saves steps on text whose strings share short prefixes but not long ones, and costs an
     // insert at every position; at each slide the walks' own count decides whether it pays.
     bool longest_used;
-    bool longest_stale; // it missed a slide while out of use: it is emptied before its next use
-    uint32_t
-        long_rounds; // rounds walked since the last slide with LONGEST_PREFIX − 1 bytes in hand
+    bool longest_stale;   // it missed a slide while out of use: it is emptied before its next use
+    uint32_t walk_rounds; // rounds of four members the prefix walks took since the last slide
 
     uint32_t window_limit;   // WINDOW_BUF_SIZE
     int32_t block_origin;    // where the current block's input starts; negative once slid past it

@@ -68,7 +68,7 @@ inline void clear_prefix_chains(MatchFinder& finder, uint32_t from) {
     std::fill(std::begin(finder.prefix_end), std::end(finder.prefix_end), from);
     finder.longest_used = true;
     finder.longest_stale = false;
-    finder.long_rounds = 0;
+    finder.walk_rounds = 0;
 }
 
 // Makes the hash chains what the single-threaded loop has at cur_pos: every position up to 32 KiB
