@@ -118,43 +118,15 @@ void reset_block(CompressorState* state) {
     encoder.kind_mask = 1;
 }
 
-bool ct_tally(CompressorState* state, uint32_t distance, uint32_t value) {
-    BlockEncoder& encoder = state->encoder;
-    encoder.sym_buf[encoder.last_lit++] = static_cast<uint8_t>(value);
-    if (distance == 0) {
-        ++encoder.lit_tree[value & 0xFF].freq;
-    } else {
-        const uint32_t dist = distance - 1;
-        const uint32_t code = d_code(encoder, dist);
-        deflate_check(state, dist < MAX_DIST && value <= 255 && code < D_CODES,
-                      "ct_tally: bad match");
-        ++encoder.lit_tree[encoder.len_code_of[value & 0xFF] + LITERALS + 1].freq;
-        ++encoder.dist_tree[code].freq;
-        encoder.dist_buf[encoder.last_dist++] = static_cast<uint16_t>(dist);
-        encoder.kind_byte |= encoder.kind_mask;
+bool block_ends_early(CompressorState* state) {
+    const BlockEncoder& encoder = state->encoder;
+    uint32_t estimate = encoder.last_lit * 8;
+    for (uint32_t code = 0; code < D_CODES; ++code) {
+        estimate += encoder.dist_tree[code].freq * (5u + extra_dist_bits[code]);
     }
-    encoder.kind_mask = static_cast<uint8_t>(encoder.kind_mask << 1);
-    if ((encoder.last_lit & 7) == 0) {
-        encoder.kind_bits[encoder.kind_count++] = encoder.kind_byte;
-        encoder.kind_byte = 0;
-        encoder.kind_mask = 1;
-    }
-
-    // From level 3 on, every 4096 symbols: a block of mostly literals that already compresses to
-    // less than half its input ends early, so that the next block gets codes of its own.
-    if (state->level > 2 && (encoder.last_lit & 0xFFF) == 0) {
-        uint32_t estimate = encoder.last_lit * 8;
-        for (uint32_t code = 0; code < D_CODES; ++code) {
-            estimate += encoder.dist_tree[code].freq * (5u + extra_dist_bits[code]);
-        }
-        estimate >>= 3;
-        const int64_t input =
-            static_cast<int64_t>(state->finder.cur_pos) - state->finder.block_origin;
-        if (encoder.last_dist < encoder.last_lit / 2 && estimate < input / 2) {
-            return true;
-        }
-    }
-    return encoder.last_lit == LIT_BUFSIZE - 1 || encoder.last_dist == DIST_BUFSIZE;
+    estimate >>= 3;
+    const int64_t input = static_cast<int64_t>(state->finder.cur_pos) - state->finder.block_origin;
+    return encoder.last_dist < encoder.last_lit / 2 && estimate < input / 2;
 }
 
 uint32_t emit_block(CompressorState* state, uint8_t* input, uint32_t input_length, bool last) {

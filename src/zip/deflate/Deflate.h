@@ -74,11 +74,6 @@ uint32_t compress_lazy(CompressorState* state);
 // The greedy loop of levels 1 to 3; compress_lazy calls it for those levels.
 uint32_t compress_greedy(CompressorState* state);
 
-// Adds one symbol to the current block: a literal byte `value` when distance is 0, otherwise a
-// match of value + 3 bytes (0 ≤ value ≤ 255) at distance 1..32506. Returns true when the block
-// should be emitted now.
-bool ct_tally(CompressorState* state, uint32_t distance, uint32_t value);
-
 // Sends the current block and starts the next. input points at the block's input bytes in the
 // window (null when they are no longer there: then the block cannot be stored), input_length is
 // their count, last marks the final block (then the stream is padded to a byte and handed over).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "zip/deflate/BlockEncoderOps.h"
 #include "zip/deflate/BlockEnds.h"
 #include "zip/deflate/MatchFinderOps.h"
 

@@ -10,6 +10,7 @@
 //   uint32_t find(CompressorState*, uint32_t candidate): the length of the match at cur_pos, as
 //       find_lazy_match gives it, with match_pos set when it is longer than prev_match_len.
 
+#include "zip/deflate/BlockEncoderOps.h"
 #include "zip/deflate/BlockEnds.h"
 #include "zip/deflate/LazyStep.h"
 #include "zip/deflate/MatchFinderOps.h"
