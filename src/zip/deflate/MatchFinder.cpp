@@ -19,9 +19,9 @@
 // The 8-byte chain pays for its inserts only where strings share four bytes but not eight, as in
 // prose; in markup with long repeats most members of the 4-byte chain are worth measuring anyway.
 // So at each slide of the window, the rounds that the prefix walks took since the last one decide
-// whether it is used until the next (choose_prefix_chains); out of use
-// it is neither updated nor slid, and when it is taken up again it catches up, or is emptied and
-// refilled from a window back when it missed a slide.
+// whether it is used until the next (choose_prefix_chains); out of use it is neither updated nor
+// slid, and when it is taken up again it catches up, or is emptied and refilled from a window back
+// when it missed a slide.
 //
 // When the position reaches SLIDE_AT the upper half of the window moves down and every position
 // in the chains moves with it; positions that fall out become 0, which also means "none", so
